@@ -1,0 +1,87 @@
+# The plug-in: one shared-code library (JUCE's modules and KALVO's own code, compiled
+# once) that the format wrappers, the tests and the tools all link.
+
+if(APPLE)
+    set(KALVO_FORMATS AU VST3 Standalone)
+elseif(WIN32)
+    set(KALVO_FORMATS VST3 Standalone)
+else()
+    set(KALVO_FORMATS VST3 LV2 Standalone)
+endif()
+
+# Hosts store these identities in saved projects: they must never change.
+set(KALVO_LV2_URI "urn:kalvo-audio:kalvo")
+set(KALVO_MANUFACTURER_CODE "Klvo")
+set(KALVO_PLUGIN_CODE "Kv3b")
+
+juce_add_plugin(Kalvo
+    PRODUCT_NAME "KALVO"
+    COMPANY_NAME "KALVO Audio"
+    BUNDLE_ID "audio.kalvo.kalvo"
+    PLUGIN_MANUFACTURER_CODE ${KALVO_MANUFACTURER_CODE}
+    PLUGIN_CODE ${KALVO_PLUGIN_CODE}
+    DESCRIPTION "Three-band saturating compressor"
+    FORMATS ${KALVO_FORMATS}
+    AU_EXPORT_PREFIX KALVOAU
+    AU_MAIN_TYPE kAudioUnitType_Effect
+    VST3_CATEGORIES Fx Dynamics
+    LV2URI ${KALVO_LV2_URI}
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+set(KALVO_SOURCES
+    plugin/Parameters.cpp
+    plugin/PluginProcessor.cpp
+    plugin/PluginEditor.cpp)
+
+target_sources(Kalvo PRIVATE ${KALVO_SOURCES})
+kalvo_strict_warnings(${KALVO_SOURCES})
+
+target_include_directories(Kalvo PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+
+target_compile_definitions(Kalvo
+    PUBLIC
+        # Debian's JUCE patch only honours the LV2 URI through this macro.
+        JucePlugin_LV2URI="${KALVO_LV2_URI}"
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0)
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    # Debian strips JUCE's bundled image and compression libraries; use the system's.
+    find_package(PNG REQUIRED)
+    find_package(JPEG REQUIRED)
+    find_package(ZLIB REQUIRED)
+    target_compile_definitions(Kalvo PUBLIC
+        JUCE_INCLUDE_PNGLIB_CODE=0
+        JUCE_INCLUDE_JPEGLIB_CODE=0
+        JUCE_INCLUDE_ZLIB_CODE=0)
+    target_link_libraries(Kalvo PUBLIC PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+endif()
+
+target_link_libraries(Kalvo
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_dsp
+    PUBLIC
+        juce::juce_recommended_config_flags)
+
+if(KALVO_ENABLE_LTO AND CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_link_libraries(Kalvo PUBLIC juce::juce_recommended_lto_flags)
+endif()
+
+# Lets other targets use the shared code without compiling JUCE's modules again:
+# JUCE's module targets carry their sources as usage requirements, so consumers take
+# only the headers and definitions.
+add_library(kalvo_shared INTERFACE)
+target_link_libraries(kalvo_shared INTERFACE Kalvo)
+target_include_directories(kalvo_shared INTERFACE $<TARGET_PROPERTY:Kalvo,INCLUDE_DIRECTORIES>)
+target_compile_definitions(kalvo_shared INTERFACE $<TARGET_PROPERTY:Kalvo,COMPILE_DEFINITIONS>)

@@ -1,0 +1,20 @@
+#include "plugin/Parameters.h"
+
+namespace kalvo::params
+{
+juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { amountId },
+                                                             "Amount",
+                                                             juce::NormalisableRange<float> { 0.0f, 1.0f, amountStep },
+                                                             0.0f));
+
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { modeId },
+                                                              "Mode",
+                                                              modeNames,
+                                                              static_cast<int> (Mode::vocal)));
+    return layout;
+}
+} // namespace kalvo::params

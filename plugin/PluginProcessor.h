@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** The processor the host instantiates: buses, parameters, program answers and state. */
+class HarloAudioProcessor final : public juce::AudioProcessor
+{
+public:
+    HarloAudioProcessor();
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return "KALVO"; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** "AMOUNT" (index 0) and "MODE" (index 1) in the "Parameters" tree. */
+    juce::AudioProcessorValueTreeState apvts;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarloAudioProcessor)
+};

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Installs what the build needs and unpacks JUCE 8 into .deps/. Idempotent:
+# a second run with nothing missing installs and downloads nothing.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+deps="$root/.deps"
+
+# Debian 12 packages for the build, the tests and the LV2 checks.
+packages=(
+    build-essential cmake ninja-build ccache pkg-config git
+    libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
+    libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxrender-dev
+    libpng-dev libjpeg-dev zlib1g-dev
+    libgtest-dev libbenchmark-dev
+    xvfb xauth lv2-dev sordi
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if ((${#missing[@]})); then
+    echo "setup: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# JUCE 8 is not in Debian 12; Debian 13 ships its module sources. A private apt
+# configuration fetches them without touching the system's own sources.
+juce_version="8.0.6+ds-2"
+juce_root="$deps/juce"
+stamp="$juce_root/.unpacked-$juce_version"
+
+if [[ ! -f "$stamp" ]]; then
+    echo "setup: fetching JUCE $juce_version from Debian 13"
+    apt_dir="$deps/apt"
+    rm -rf "$apt_dir" "$juce_root"
+    mkdir -p "$apt_dir/lists/partial" "$apt_dir/debs" "$juce_root"
+    echo "deb http://deb.debian.org/debian trixie main" > "$apt_dir/sources.list"
+    apt_opts=(
+        -o "Dir::Etc::sourcelist=$apt_dir/sources.list"
+        -o "Dir::Etc::sourceparts=/dev/null"
+        -o "Dir::State::Lists=$apt_dir/lists"
+        -o "APT::Sandbox::User=root"
+    )
+    apt-get "${apt_opts[@]}" update -q
+    (cd "$apt_dir/debs" && apt-get "${apt_opts[@]}" download \
+        "juce-modules-source=$juce_version" "juce-modules-source-data=$juce_version")
+    for deb in "$apt_dir"/debs/*.deb; do
+        dpkg-deb -x "$deb" "$juce_root"
+    done
+
+    # The package's CMake config names absolute /usr paths; point them here.
+    # Its prebuilt helpers need a newer libc, so drop their imports: JUCE's
+    # CMake then builds the LV2 and VST3 manifest helpers from source.
+    cmake_dir="$(echo "$juce_root"/usr/lib/*/cmake/JUCE-*)"
+    sed -i \
+        -e "s|\"/usr/lib/|\"$juce_root/usr/lib/|g" \
+        -e "s|\"/usr/share/juce|\"$juce_root/usr/share/juce|g" \
+        -e "s|set(PACKAGE_PREFIX_DIR \"/usr\")|set(PACKAGE_PREFIX_DIR \"$juce_root/usr\")|" \
+        -e '/include("${CMAKE_CURRENT_LIST_DIR}\/LV2_HELPER.cmake")/d' \
+        -e '/include("${CMAKE_CURRENT_LIST_DIR}\/VST3_HELPER.cmake")/d' \
+        "$cmake_dir/JUCEConfig.cmake"
+    rm -f "$cmake_dir"/LV2_HELPER*.cmake "$cmake_dir"/VST3_HELPER*.cmake
+    touch "$stamp"
+fi
