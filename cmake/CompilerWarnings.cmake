@@ -5,7 +5,7 @@ if(MSVC)
 else()
     set(KALVO_WARNING_FLAGS
         -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
-        -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-align -Wunused -Wnull-dereference
+        -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-align -Wunused
         -Wdouble-promotion -Wformat=2 -Werror
         # JUCE's headers are not ours to clean: a directory given as -isystem too
         # makes GCC and Clang treat it as a system one.

@@ -1,1 +1,50 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
 
+# In-process tests link the shared code: JUCE is not compiled again.
+set(KALVO_TEST_SOURCES
+    tests/TestMain.cpp
+    tests/plugin/ProcessorShellTest.cpp
+    tests/plugin/SavedStateTest.cpp)
+
+add_executable(kalvo_tests ${KALVO_TEST_SOURCES})
+kalvo_strict_warnings(${KALVO_TEST_SOURCES})
+target_link_libraries(kalvo_tests PRIVATE kalvo_shared GTest::gtest)
+gtest_discover_tests(kalvo_tests DISCOVERY_TIMEOUT 60)
+
+# The host tests load the built VST3 and LV2 binaries with JUCE's own hosting: a second,
+# host-side build of JUCE's audio-processor module.
+juce_add_console_app(kalvo_host_tests PRODUCT_NAME "kalvo_host_tests")
+
+set(KALVO_HOST_TEST_SOURCES
+    tests/TestMain.cpp
+    tests/host/PluginHostTest.cpp)
+
+target_sources(kalvo_host_tests PRIVATE ${KALVO_HOST_TEST_SOURCES})
+kalvo_strict_warnings(${KALVO_HOST_TEST_SOURCES})
+
+target_compile_definitions(kalvo_host_tests PRIVATE
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_INCLUDE_PNGLIB_CODE=0
+    JUCE_INCLUDE_JPEGLIB_CODE=0
+    JUCE_INCLUDE_ZLIB_CODE=0
+    KALVO_VST3_BINARY="$<TARGET_FILE:Kalvo_VST3>"
+    KALVO_LV2_BINARY="$<TARGET_FILE:Kalvo_LV2>")
+
+target_link_libraries(kalvo_host_tests PRIVATE
+    juce::juce_audio_processors
+    juce::juce_recommended_config_flags
+    PNG::PNG JPEG::JPEG ZLIB::ZLIB
+    GTest::gtest)
+
+add_dependencies(kalvo_host_tests Kalvo_VST3 Kalvo_LV2)
+
+# A private HOME keeps bundles installed in ~/.lv2 out of the host's search.
+set(KALVO_HOST_TEST_HOME "${CMAKE_CURRENT_BINARY_DIR}/host-test-home")
+file(MAKE_DIRECTORY "${KALVO_HOST_TEST_HOME}")
+gtest_discover_tests(kalvo_host_tests
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "HOME=${KALVO_HOST_TEST_HOME}")

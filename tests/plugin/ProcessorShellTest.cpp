@@ -1,0 +1,261 @@
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Set = juce::AudioChannelSet;
+
+juce::RangedAudioParameter& parameter (HarloAudioProcessor& processor, const char* id)
+{
+    auto* param = processor.apvts.getParameter (id);
+    EXPECT_NE (param, nullptr) << id;
+    return *param;
+}
+
+float rawValue (HarloAudioProcessor& processor, const char* id)
+{
+    return processor.apvts.getRawParameterValue (id)->load();
+}
+
+struct LayoutCase
+{
+    const char* name;
+    Set input;
+    Set output;
+    bool accepted;
+};
+
+class BusLayoutTest : public testing::TestWithParam<LayoutCase>
+{
+};
+
+TEST_P (BusLayoutTest, AcceptsOnlyMatchingMonoOrStereo)
+{
+    const auto& c = GetParam();
+    HarloAudioProcessor processor;
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (c.input);
+    layout.outputBuses.add (c.output);
+
+    EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P (Layouts,
+                          BusLayoutTest,
+                          testing::Values (LayoutCase { "MonoMono", Set::mono(), Set::mono(), true },
+                                           LayoutCase { "StereoStereo", Set::stereo(), Set::stereo(), true },
+                                           LayoutCase { "MonoInStereoOut", Set::mono(), Set::stereo(), false },
+                                           LayoutCase { "StereoInMonoOut", Set::stereo(), Set::mono(), false },
+                                           LayoutCase { "OutputDisabled", Set::stereo(), Set::disabled(), false },
+                                           LayoutCase { "BothDisabled", Set::disabled(), Set::disabled(), false },
+                                           LayoutCase { "Surround", Set::create5point1(), Set::create5point1(), false },
+                                           LayoutCase { "DiscreteStereo", Set::discreteChannels (2), Set::discreteChannels (2), false }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (BusLayoutTest, LayoutWithoutBusesIsRefused)
+{
+    HarloAudioProcessor processor;
+    EXPECT_FALSE (processor.checkBusesLayoutSupported ({}));
+}
+
+TEST (ProcessorShellTest, DefaultBusesAreStereoInputAndOutput)
+{
+    HarloAudioProcessor processor;
+
+    ASSERT_EQ (processor.getBusCount (true), 1);
+    ASSERT_EQ (processor.getBusCount (false), 1);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getBus (true, 0)->getCurrentLayout(), Set::stereo());
+    EXPECT_EQ (processor.getBus (false, 0)->getCurrentLayout(), Set::stereo());
+    EXPECT_TRUE (processor.getBus (true, 0)->isEnabled());
+}
+
+TEST (ProcessorShellTest, HostFacingAnswers)
+{
+    HarloAudioProcessor processor;
+
+    EXPECT_EQ (processor.getName(), "KALVO");
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getBypassParameter(), nullptr);
+}
+
+TEST (ProcessorShellTest, SingleProgramHasANameOnlyAtIndexZero)
+{
+    HarloAudioProcessor processor;
+
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_FALSE (processor.getProgramName (0).isEmpty());
+    EXPECT_TRUE (processor.getProgramName (1).isEmpty());
+    EXPECT_TRUE (processor.getProgramName (5).isEmpty());
+    EXPECT_TRUE (processor.getProgramName (-1).isEmpty());
+
+    processor.setCurrentProgram (3);
+    processor.changeProgramName (0, "Renamed");
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), "Default");
+}
+
+TEST (ProcessorShellTest, CreatesTheFixedSizeEditor)
+{
+    HarloAudioProcessor processor;
+    const std::unique_ptr<juce::AudioProcessorEditor> editor { processor.createEditorIfNeeded() };
+
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 405);
+    EXPECT_EQ (editor->getHeight(), 540);
+    EXPECT_FALSE (editor->isResizable());
+}
+
+TEST (ParameterTest, TwoParametersInHostOrder)
+{
+    HarloAudioProcessor processor;
+    const auto& params = processor.getParameters();
+
+    ASSERT_EQ (params.size(), 2);
+    auto* amount = dynamic_cast<juce::AudioParameterFloat*> (params[0]);
+    auto* mode = dynamic_cast<juce::AudioParameterChoice*> (params[1]);
+    ASSERT_NE (amount, nullptr);
+    ASSERT_NE (mode, nullptr);
+
+    EXPECT_EQ (amount->getParameterID(), "AMOUNT");
+    EXPECT_EQ (amount->getName (100), "Amount");
+    EXPECT_EQ (amount->getVersionHint(), 0);
+    EXPECT_EQ (amount->range.start, 0.0f);
+    EXPECT_EQ (amount->range.end, 1.0f);
+    EXPECT_EQ (amount->range.interval, 0.002f);
+    EXPECT_EQ (amount->range.skew, 1.0f);
+    EXPECT_FALSE (amount->range.symmetricSkew);
+    EXPECT_TRUE (amount->getLabel().isEmpty());
+
+    EXPECT_EQ (mode->getParameterID(), "MODE");
+    EXPECT_EQ (mode->getName (100), "Mode");
+    EXPECT_EQ (mode->getVersionHint(), 0);
+    EXPECT_EQ (mode->choices, juce::StringArray ({ "Vocal", "Perc", "Bass", "Pad", "Extra" }));
+    EXPECT_TRUE (mode->getLabel().isEmpty());
+
+    for (auto* param : params)
+    {
+        EXPECT_TRUE (param->isAutomatable());
+        EXPECT_FALSE (param->isMetaParameter());
+        EXPECT_FALSE (param->isOrientationInverted());
+        EXPECT_EQ (param->getCategory(), juce::AudioProcessorParameter::genericParameter);
+    }
+}
+
+TEST (ParameterTest, FreshInstanceDefaults)
+{
+    HarloAudioProcessor processor;
+
+    EXPECT_EQ (rawValue (processor, "AMOUNT"), 0.0f);
+    EXPECT_EQ (rawValue (processor, "MODE"), 0.0f);
+    EXPECT_EQ (parameter (processor, "AMOUNT").getCurrentValueAsText(), "0.000");
+    EXPECT_EQ (parameter (processor, "MODE").getCurrentValueAsText(), "Vocal");
+    EXPECT_EQ (parameter (processor, "AMOUNT").getDefaultValue(), 0.0f);
+    EXPECT_EQ (parameter (processor, "MODE").getDefaultValue(), 0.0f);
+}
+
+struct AmountCase
+{
+    float requested;
+    float stored;
+    const char* text;
+};
+
+class AmountValueTest : public testing::TestWithParam<AmountCase>
+{
+};
+
+TEST_P (AmountValueTest, SnapsToTheStepAndShowsThreeDecimals)
+{
+    const auto& c = GetParam();
+    HarloAudioProcessor processor;
+    auto& amount = parameter (processor, "AMOUNT");
+
+    amount.setValueNotifyingHost (amount.convertTo0to1 (c.requested));
+
+    EXPECT_NEAR (rawValue (processor, "AMOUNT"), c.stored, 1.0e-6f);
+    EXPECT_EQ (amount.getCurrentValueAsText(), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P (Amounts,
+                          AmountValueTest,
+                          testing::Values (AmountCase { 0.5f, 0.5f, "0.500" },
+                                           AmountCase { 0.3337f, 0.334f, "0.334" },
+                                           AmountCase { 0.3329f, 0.332f, "0.332" },
+                                           AmountCase { 0.0009f, 0.0f, "0.000" },
+                                           AmountCase { 0.0011f, 0.002f, "0.002" },
+                                           AmountCase { 0.9995f, 1.0f, "1.000" },
+                                           AmountCase { 1.7f, 1.0f, "1.000" },
+                                           AmountCase { -0.3f, 0.0f, "0.000" }));
+
+TEST (AmountTextTest, CutsToTheHostsMaximumLength)
+{
+    HarloAudioProcessor processor;
+    auto& amount = parameter (processor, "AMOUNT");
+
+    EXPECT_EQ (amount.getText (0.5f, 0), "0.500");
+    EXPECT_EQ (amount.getText (0.5f, 3), "0.5");
+    EXPECT_EQ (amount.getText (0.5f, 100), "0.500");
+}
+
+struct TextCase
+{
+    const char* id;
+    const char* text;
+    float raw;
+};
+
+class TextToValueTest : public testing::TestWithParam<TextCase>
+{
+};
+
+TEST_P (TextToValueTest, ParsesHostText)
+{
+    const auto& c = GetParam();
+    HarloAudioProcessor processor;
+    auto& param = parameter (processor, c.id);
+
+    EXPECT_NEAR (param.convertFrom0to1 (param.getValueForText (c.text)), c.raw, 1.0e-6f) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P (Texts,
+                          TextToValueTest,
+                          testing::Values (TextCase { "AMOUNT", "0.5", 0.5f },
+                                           TextCase { "AMOUNT", "0.25 wet", 0.25f },
+                                           TextCase { "AMOUNT", "  0.75", 0.75f },
+                                           TextCase { "AMOUNT", "0.3337", 0.334f },
+                                           TextCase { "AMOUNT", "7", 1.0f },
+                                           TextCase { "AMOUNT", "-2", 0.0f },
+                                           TextCase { "AMOUNT", "wet", 0.0f },
+                                           TextCase { "MODE", "Vocal", 0.0f },
+                                           TextCase { "MODE", "Perc", 1.0f },
+                                           TextCase { "MODE", "Bass", 2.0f },
+                                           TextCase { "MODE", "Pad", 3.0f },
+                                           TextCase { "MODE", "Extra", 4.0f },
+                                           TextCase { "MODE", "pad", 0.0f },
+                                           TextCase { "MODE", "Pad ", 0.0f },
+                                           TextCase { "MODE", "", 0.0f }));
+
+TEST (ModeTextTest, ShowsEachChoiceName)
+{
+    HarloAudioProcessor processor;
+    auto& mode = parameter (processor, "MODE");
+    const juce::StringArray names { "Vocal", "Perc", "Bass", "Pad", "Extra" };
+
+    for (int index = 0; index < names.size(); ++index)
+    {
+        mode.setValueNotifyingHost (mode.convertTo0to1 (static_cast<float> (index)));
+        EXPECT_EQ (rawValue (processor, "MODE"), static_cast<float> (index));
+        EXPECT_EQ (mode.getCurrentValueAsText(), names[index]);
+        EXPECT_FLOAT_EQ (mode.getValue(), static_cast<float> (index) / 4.0f);
+    }
+}
+} // namespace
