@@ -160,7 +160,9 @@ TEST_P (PluginHostTest, StateSavedThroughTheWrapperRestoresThroughIt)
     EXPECT_EQ (findParameter (*target, "Amount")->getValue(), 0.5f);
     EXPECT_EQ (findParameter (*target, "Mode")->getValue(), 0.75f);
     if (GetParam().hostUsesPluginTexts)
+    {
         EXPECT_EQ (findParameter (*target, "Mode")->getCurrentValueAsText(), "Pad");
+    }
 
     juce::MemoryBlock restoredState;
     target->getStateInformation (restoredState);
