@@ -48,3 +48,8 @@ file(MAKE_DIRECTORY "${KALVO_HOST_TEST_HOME}")
 gtest_discover_tests(kalvo_host_tests
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "HOME=${KALVO_HOST_TEST_HOME}")
+
+# The LV2 metadata as JUCE generated it, checked with Debian's lv2_validate and sordi.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME Lv2Bundle.Metadata
+    COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2/check_bundle.py" "$<TARGET_FILE_DIR:Kalvo_LV2>")

@@ -18,6 +18,8 @@ struct FormatCase
     // keeps the ports' fixed stereo layout; its VST3 host asks the plug-in for both.
     bool hostUsesPluginTexts;
     bool hostOffersMono;
+
+    friend void PrintTo (const FormatCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // The build passes the plug-in binaries; hosts are handed the bundle folders.

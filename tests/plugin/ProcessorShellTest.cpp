@@ -24,6 +24,8 @@ struct LayoutCase
     Set input;
     Set output;
     bool accepted;
+
+    friend void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BusLayoutTest : public testing::TestWithParam<LayoutCase>
@@ -167,6 +169,8 @@ struct AmountCase
     float requested;
     float stored;
     const char* text;
+
+    friend void PrintTo (const AmountCase& c, std::ostream* os) { *os << c.requested; }
 };
 
 class AmountValueTest : public testing::TestWithParam<AmountCase>
@@ -211,6 +215,8 @@ struct TextCase
     const char* id;
     const char* text;
     float raw;
+
+    friend void PrintTo (const TextCase& c, std::ostream* os) { *os << c.id << " \"" << c.text << "\""; }
 };
 
 class TextToValueTest : public testing::TestWithParam<TextCase>

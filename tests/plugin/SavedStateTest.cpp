@@ -121,6 +121,8 @@ struct BadBlockCase
 {
     const char* name;
     juce::MemoryBlock block;
+
+    friend void PrintTo (const BadBlockCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BadBlockTest : public testing::TestWithParam<BadBlockCase>
@@ -215,6 +217,8 @@ struct ValueCase
     const char* modeValue;
     float amount;
     float mode;
+
+    friend void PrintTo (const ValueCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StoredValueTest : public testing::TestWithParam<ValueCase>

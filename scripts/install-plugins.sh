@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the Release plug-ins and copies the VST3 and LV2 bundles into ~/.vst3 and ~/.lv2.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/main.sh"
+
+artefacts="$root/build/release/Kalvo_artefacts/Release"
+mkdir -p "$HOME/.vst3" "$HOME/.lv2"
+rm -rf "$HOME/.vst3/KALVO.vst3" "$HOME/.lv2/KALVO.lv2"
+cp -r "$artefacts/VST3/KALVO.vst3" "$HOME/.vst3/"
+cp -r "$artefacts/LV2/KALVO.lv2" "$HOME/.lv2/"
+echo "Installed $HOME/.vst3/KALVO.vst3 and $HOME/.lv2/KALVO.lv2"

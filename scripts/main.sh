@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up everything, builds the Release plug-ins (with LTO) and says where they are.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/setup.sh"
+mkdir -p "$root/build"
+"$root/scripts/build.sh" build/release -DCMAKE_BUILD_TYPE=Release -DKALVO_BUILD_TESTS=OFF
+
+artefacts="$root/build/release/Kalvo_artefacts/Release"
+echo
+echo "KALVO plug-ins:"
+echo "  VST3:       $artefacts/VST3/KALVO.vst3"
+echo "  LV2:        $artefacts/LV2/KALVO.lv2"
+echo "  Standalone: $artefacts/Standalone/KALVO"
+echo "Install them into ~/.vst3 and ~/.lv2 with scripts/install-plugins.sh"

@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""Checks a built KALVO.lv2 bundle: Debian's lv2_validate must report nothing but the
+known faults of JUCE's own LV2 generator, and the metadata must describe KALVO."""
+
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+PLUGIN = "urn:kalvo-audio:kalvo"
+LV2 = "http://lv2plug.in/ns/lv2core#"
+RDF_TYPE = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type"
+RDF_VALUE = "http://www.w3.org/1999/02/22-rdf-syntax-ns#value"
+RDFS_LABEL = "http://www.w3.org/2000/01/rdf-schema#label"
+DOAP_NAME = "http://usefulinc.com/ns/doap#name"
+
+# JUCE 8's generator writes these for any plug-in (the last two for any fixed-size editor).
+KNOWN_GENERATOR_ERRORS = [
+    ("Subject not in domain", "http://usefulinc.com/ns/doap#maintainer"),
+    ("Subject not in domain", "http://usefulinc.com/ns/doap#release"),
+    ("Subject not in domain", LV2 + "portProperty", LV2 + "enumeration"),
+    ("Use of undefined property", PLUGIN + ":Program"),
+    ("has no label", PLUGIN + ":Program"),
+    ("Object not in range", LV2 + "extensionData", "http://lv2plug.in/ns/extensions/ui#noUserResize"),
+    ("Object not in range", LV2 + "optionalFeature", "http://lv2plug.in/ns/ext/options#interface"),
+]
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+def validator_errors(ttl_files):
+    result = subprocess.run(["lv2_validate", *map(str, ttl_files)], capture_output=True, text=True)
+    lines = (result.stdout + result.stderr).splitlines()
+    errors = []
+    for i, line in enumerate(lines):
+        if line.startswith("error:"):
+            detail = [l.strip() for l in lines[i + 1 : i + 5] if l.startswith(" ")][:3]
+            errors.append((line[len("error:") :].strip(), detail))
+    return errors
+
+
+def is_known(error):
+    message, detail = error
+    return any(
+        known[0] in message and all(any(part == d or part in d for d in detail) for part in known[1:])
+        for known in KNOWN_GENERATOR_ERRORS
+    )
+
+
+TRIPLE = re.compile(r'^(\S+) <([^>]+)> (.+) \.$')
+
+
+def strip_term(term):
+    term = term.strip()
+    if term.startswith("<") and term.endswith(">"):
+        return term[1:-1]
+    literal = re.match(r'^"(.*)"(\^\^<[^>]+>)?$', term)
+    return literal.group(1) if literal else term
+
+
+def triples(ttl_file):
+    out = subprocess.run(["sordi", ttl_file.resolve().as_uri()], capture_output=True, text=True, check=True).stdout
+    for line in out.splitlines():
+        match = TRIPLE.match(line)
+        if match:
+            yield strip_term(match.group(1)), match.group(2), strip_term(match.group(3))
+
+
+def objects(graph, subject, predicate):
+    return [o for s, p, o in graph if s == subject and p == predicate]
+
+
+def main(bundle):
+    ttl_files = sorted(bundle.glob("*.ttl"))
+    check(len(ttl_files) >= 2, f"no Turtle files in {bundle}")
+
+    errors = validator_errors(ttl_files)
+    for error in errors:
+        check(is_known(error), f"lv2_validate: {error[0]} {error[1]}")
+
+    graph = [t for f in ttl_files for t in triples(f)]
+
+    check(LV2 + "Plugin" in objects(graph, PLUGIN, RDF_TYPE), f"{PLUGIN} is not declared an lv2:Plugin")
+    check(objects(graph, PLUGIN, DOAP_NAME) == ["KALVO"], "the plug-in's doap:name is not KALVO")
+
+    ports = objects(graph, PLUGIN, LV2 + "port")
+    audio = {"in": 0, "out": 0}
+    for port in ports:
+        types = objects(graph, port, RDF_TYPE)
+        if LV2 + "AudioPort" in types:
+            audio["in" if LV2 + "InputPort" in types else "out"] += 1
+    check(audio == {"in": 2, "out": 2}, f"audio ports {audio}, expected two in and two out")
+
+    for param, label, maximum in (("AMOUNT", "Amount", 1), ("MODE", "Mode", 4)):
+        uri = f"{PLUGIN}:{param}"
+        check(objects(graph, uri, RDFS_LABEL) == [label], f"{param} label is not {label}")
+        check([float(v) for v in objects(graph, uri, LV2 + "minimum")] == [0.0], f"{param} minimum is not 0")
+        check([float(v) for v in objects(graph, uri, LV2 + "maximum")] == [float(maximum)], f"{param} maximum is not {maximum}")
+        check([float(v) for v in objects(graph, uri, LV2 + "default")] == [0.0], f"{param} default is not 0")
+
+    points = {}
+    for point in objects(graph, f"{PLUGIN}:MODE", LV2 + "scalePoint"):
+        for label in objects(graph, point, RDFS_LABEL):
+            for value in objects(graph, point, RDF_VALUE):
+                points[float(value)] = label
+    expected = {0.0: "Vocal", 1.0: "Perc", 2.0: "Bass", 3.0: "Pad", 4.0: "Extra"}
+    check(points == expected, f"MODE scale points {points}, expected {expected}")
+
+    for failure in failures:
+        print("FAIL:", failure)
+    print(f"{len(errors)} lv2_validate errors, all known generator faults" if not failures else f"{len(failures)} problems")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(Path(sys.argv[1])))
