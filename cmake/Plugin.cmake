@@ -34,7 +34,9 @@ juce_add_plugin(Kalvo
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
 set(KALVO_SOURCES
+    plugin/NonFiniteInput.cpp
     plugin/Parameters.cpp
+    plugin/Voicing.cpp
     plugin/PluginProcessor.cpp
     plugin/PluginEditor.cpp)
 

@@ -5,7 +5,9 @@ include(GoogleTest)
 set(KALVO_TEST_SOURCES
     tests/TestMain.cpp
     tests/plugin/ProcessorShellTest.cpp
-    tests/plugin/SavedStateTest.cpp)
+    tests/plugin/SavedStateTest.cpp
+    tests/plugin/VoicingTest.cpp
+    tests/plugin/EngineTest.cpp)
 
 add_executable(kalvo_tests ${KALVO_TEST_SOURCES})
 kalvo_strict_warnings(${KALVO_TEST_SOURCES})
@@ -53,3 +55,19 @@ gtest_discover_tests(kalvo_host_tests
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME Lv2Bundle.Metadata
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2/check_bundle.py" "$<TARGET_FILE_DIR:Kalvo_LV2>")
+
+# RealtimeSanitizer (LLVM's runtime, linked into a g++ build) proves processBlock takes no
+# allocation, free, lock or system call.
+find_file(KALVO_RTSAN_RUNTIME libclang_rt.rtsan-x86_64.a
+    PATHS /usr/lib/llvm-19/lib/clang/19/lib/linux NO_DEFAULT_PATH)
+
+if(NOT KALVO_RTSAN_RUNTIME)
+    message(FATAL_ERROR "RealtimeSanitizer runtime not found: scripts/setup.sh installs libclang-rt-19-dev")
+endif()
+
+add_executable(kalvo_realtime_tests tests/TestMain.cpp tests/realtime/RealtimeSafetyTest.cpp)
+kalvo_strict_warnings(tests/realtime/RealtimeSafetyTest.cpp)
+target_link_libraries(kalvo_realtime_tests PRIVATE
+    "-Wl,--whole-archive" "${KALVO_RTSAN_RUNTIME}" "-Wl,--no-whole-archive"
+    kalvo_shared GTest::gtest ${CMAKE_DL_LIBS})
+gtest_discover_tests(kalvo_realtime_tests DISCOVERY_TIMEOUT 60)

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+namespace kalvo
+{
+/** NaN or infinity would poison every filter and compressor state for good; as silence
+    they pass. Finite samples are left exactly as they are, bit for bit. */
+void replaceNonFiniteSamples (const juce::dsp::AudioBlock<float>& block) noexcept;
+} // namespace kalvo
