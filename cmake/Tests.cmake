@@ -71,3 +71,7 @@ target_link_libraries(kalvo_realtime_tests PRIVATE
     "-Wl,--whole-archive" "${KALVO_RTSAN_RUNTIME}" "-Wl,--no-whole-archive"
     kalvo_shared GTest::gtest ${CMAKE_DL_LIBS})
 gtest_discover_tests(kalvo_realtime_tests DISCOVERY_TIMEOUT 60)
+
+# The renderer as a user runs it.
+add_test(NAME RenderCli
+    COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/test_render_cli.py" "$<TARGET_FILE:kalvo_render>")
