@@ -87,3 +87,10 @@ add_library(kalvo_shared INTERFACE)
 target_link_libraries(kalvo_shared INTERFACE Kalvo)
 target_include_directories(kalvo_shared INTERFACE $<TARGET_PROPERTY:Kalvo,INCLUDE_DIRECTORIES>)
 target_compile_definitions(kalvo_shared INTERFACE $<TARGET_PROPERTY:Kalvo,COMPILE_DEFINITIONS>)
+
+if(TARGET Kalvo_LV2)
+    # KALVO's LV2 entry point wraps JUCE's, which the build renames.
+    target_sources(Kalvo_LV2 PRIVATE plugin/Lv2Entry.cpp)
+    kalvo_strict_warnings(plugin/Lv2Entry.cpp)
+    target_compile_definitions(Kalvo_LV2 PRIVATE lv2_descriptor=juceLv2Descriptor)
+endif()

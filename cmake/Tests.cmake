@@ -75,3 +75,15 @@ gtest_discover_tests(kalvo_realtime_tests DISCOVERY_TIMEOUT 60)
 # The renderer as a user runs it.
 add_test(NAME RenderCli
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/test_render_cli.py" "$<TARGET_FILE:kalvo_render>")
+
+# The built LV2 bundle in hosts that are not JUCE: Debian's lv2file, and a small lilv
+# host that sets the patch parameters.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KALVO_LILV REQUIRED IMPORTED_TARGET lilv-0 sndfile)
+add_executable(kalvo_lv2_patch_host tests/lv2/Lv2PatchHost.cpp)
+kalvo_strict_warnings(tests/lv2/Lv2PatchHost.cpp)
+target_link_libraries(kalvo_lv2_patch_host PRIVATE PkgConfig::KALVO_LILV)
+
+add_test(NAME Lv2Bundle.ExternalHosts
+    COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2/test_external_hosts.py"
+        "$<TARGET_FILE_DIR:Kalvo_LV2>/.." "$<TARGET_FILE:kalvo_render>" "$<TARGET_FILE:kalvo_lv2_patch_host>")

@@ -1,0 +1,206 @@
+// A minimal LV2 host on Debian's lilv: loads a plug-in by URI from LV2_PATH, sets its
+// patch parameters with patch:Set messages in the first block, and renders a sound file.
+// Usage: lv2-patch-host URI INPUT OUTPUT BLOCK [PARAMETER-URI=VALUE ...]
+#include <lilv/lilv.h>
+#include <lv2/atom/forge.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
+#include <lv2/urid/urid.h>
+#include <sndfile.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+class UridMap
+{
+public:
+    LV2_URID map (const char* uri)
+    {
+        const auto [it, inserted] = ids.emplace (uri, static_cast<LV2_URID> (ids.size() + 1));
+        if (inserted)
+            uris.push_back (it->first);
+        return it->second;
+    }
+
+    const char* unmap (LV2_URID id) const { return id >= 1 && id <= uris.size() ? uris[id - 1].c_str() : nullptr; }
+
+    LV2_URID_Map mapFeatureData { this, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<UridMap*> (h)->map (uri); } };
+    LV2_URID_Unmap unmapFeatureData { this, [] (LV2_URID_Unmap_Handle h, LV2_URID id) { return static_cast<UridMap*> (h)->unmap (id); } };
+
+private:
+    std::map<std::string, LV2_URID> ids;
+    std::vector<std::string> uris;
+};
+
+int fail (const std::string& message)
+{
+    std::fprintf (stderr, "lv2-patch-host: %s\n", message.c_str());
+    return 1;
+}
+
+/** An atom sequence buffer, 8-byte aligned as LV2 requires. */
+struct AtomBuffer
+{
+    explicit AtomBuffer (size_t bytes) : storage ((bytes + 7) / 8) {}
+    LV2_Atom_Sequence* sequence() { return reinterpret_cast<LV2_Atom_Sequence*> (storage.data()); }
+    uint32_t capacity() const { return static_cast<uint32_t> (storage.size() * 8); }
+    std::vector<uint64_t> storage;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 5)
+        return fail ("usage: lv2-patch-host URI INPUT OUTPUT BLOCK [PARAMETER-URI=VALUE ...]");
+
+    const auto blockSize = std::atoi (argv[4]);
+    if (blockSize <= 0)
+        return fail ("bad block size");
+
+    SF_INFO info {};
+    SNDFILE* input = sf_open (argv[2], SFM_READ, &info);
+    if (input == nullptr)
+        return fail (std::string ("cannot read ") + argv[2]);
+
+    const auto channels = static_cast<size_t> (info.channels);
+    std::vector<float> interleaved (static_cast<size_t> (info.frames) * channels);
+    sf_readf_float (input, interleaved.data(), info.frames);
+    sf_close (input);
+
+    LilvWorld* world = lilv_world_new();
+    lilv_world_load_all (world);
+    LilvNode* uri = lilv_new_uri (world, argv[1]);
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
+    if (plugin == nullptr)
+        return fail (std::string ("plug-in not found: ") + argv[1]);
+
+    UridMap urids;
+    const int32_t maxBlock = blockSize;
+    const LV2_Options_Option options[] = {
+        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), urids.map (LV2_ATOM__Int), &maxBlock },
+        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+    };
+    const LV2_Feature mapFeature { LV2_URID__map, &urids.mapFeatureData };
+    const LV2_Feature unmapFeature { LV2_URID__unmap, &urids.unmapFeatureData };
+    const LV2_Feature optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) };
+    const LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+    const LV2_Feature* features[] = { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr };
+
+    LilvInstance* instance = lilv_plugin_instantiate (plugin, info.samplerate, features);
+    if (instance == nullptr)
+        return fail ("instantiation failed");
+
+    LilvNode* audioClass = lilv_new_uri (world, LV2_CORE__AudioPort);
+    LilvNode* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
+    LilvNode* controlClass = lilv_new_uri (world, LV2_CORE__ControlPort);
+    LilvNode* atomClass = lilv_new_uri (world, LV2_ATOM__AtomPort);
+
+    const auto numPorts = lilv_plugin_get_num_ports (plugin);
+    std::vector<std::vector<float>> audioIn, audioOut;
+    std::vector<float> controls (numPorts, 0.0f);
+    AtomBuffer atomIn (65536), atomOut (65536);
+    bool atomOutConnected = false;
+
+    for (uint32_t i = 0; i < numPorts; ++i)
+    {
+        const LilvPort* port = lilv_plugin_get_port_by_index (plugin, i);
+        const bool isInput = lilv_port_is_a (plugin, port, inputClass);
+
+        if (lilv_port_is_a (plugin, port, audioClass))
+        {
+            auto& list = isInput ? audioIn : audioOut;
+            list.emplace_back (static_cast<size_t> (blockSize), 0.0f);
+            lilv_instance_connect_port (instance, i, list.back().data());
+        }
+        else if (lilv_port_is_a (plugin, port, controlClass))
+        {
+            LilvNode* def = nullptr;
+            lilv_port_get_range (plugin, port, &def, nullptr, nullptr);
+            controls[i] = def != nullptr ? lilv_node_as_float (def) : 0.0f;
+            lilv_node_free (def);
+            lilv_instance_connect_port (instance, i, &controls[i]);
+        }
+        else if (lilv_port_is_a (plugin, port, atomClass))
+        {
+            lilv_instance_connect_port (instance, i, isInput ? atomIn.sequence() : atomOut.sequence());
+            atomOutConnected = atomOutConnected || ! isInput;
+        }
+    }
+
+    if (audioIn.size() != channels || audioOut.size() != channels)
+        return fail ("the file's channels do not match the plug-in's audio ports");
+
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init (&forge, &urids.mapFeatureData);
+
+    const auto writeMessages = [&] (bool withParameters)
+    {
+        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atomIn.sequence()), atomIn.capacity());
+        LV2_Atom_Forge_Frame sequenceFrame;
+        lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
+
+        for (int arg = 5; withParameters && arg < argc; ++arg)
+        {
+            const std::string assignment (argv[arg]);
+            const auto equals = assignment.rfind ('=');
+            const auto property = assignment.substr (0, equals);
+            const auto value = std::strtof (assignment.c_str() + equals + 1, nullptr);
+
+            LV2_Atom_Forge_Frame objectFrame;
+            lv2_atom_forge_frame_time (&forge, 0);
+            lv2_atom_forge_object (&forge, &objectFrame, 0, urids.map (LV2_PATCH__Set));
+            lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__property));
+            lv2_atom_forge_urid (&forge, urids.map (property.c_str()));
+            lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__value));
+            lv2_atom_forge_float (&forge, value);
+            lv2_atom_forge_pop (&forge, &objectFrame);
+        }
+
+        lv2_atom_forge_pop (&forge, &sequenceFrame);
+
+        // The output port's buffer is handed over empty, its size the space available.
+        atomOut.sequence()->atom.type = urids.map (LV2_ATOM__Chunk);
+        atomOut.sequence()->atom.size = atomOut.capacity() - static_cast<uint32_t> (sizeof (LV2_Atom));
+    };
+
+    lilv_instance_activate (instance);
+
+    std::vector<float> output (interleaved.size(), 0.0f);
+    const auto frames = static_cast<size_t> (info.frames);
+
+    for (size_t start = 0; start < frames; start += static_cast<size_t> (blockSize))
+    {
+        const auto length = std::min (static_cast<size_t> (blockSize), frames - start);
+        for (size_t ch = 0; ch < channels; ++ch)
+            for (size_t i = 0; i < length; ++i)
+                audioIn[ch][i] = interleaved[(start + i) * channels + ch];
+
+        writeMessages (start == 0);
+        lilv_instance_run (instance, static_cast<uint32_t> (length));
+
+        for (size_t ch = 0; ch < channels; ++ch)
+            for (size_t i = 0; i < length; ++i)
+                output[(start + i) * channels + ch] = audioOut[ch][i];
+    }
+
+    lilv_instance_deactivate (instance);
+    lilv_instance_free (instance);
+
+    SF_INFO outInfo { 0, info.samplerate, info.channels, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0, 0 };
+    SNDFILE* out = sf_open (argv[3], SFM_WRITE, &outInfo);
+    if (out == nullptr)
+        return fail (std::string ("cannot write ") + argv[3]);
+    sf_writef_float (out, output.data(), info.frames);
+    sf_close (out);
+
+    for (auto* node : { uri, audioClass, inputClass, controlClass, atomClass })
+        lilv_node_free (node);
+    lilv_world_free (world);
+    return atomOutConnected ? 0 : fail ("the plug-in has no atom output port");
+}

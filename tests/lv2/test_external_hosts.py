@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Processes a sound file through the built LV2 bundle with hosts nobody here wrote
+(Debian's lv2file) or that speak to it only through lilv and patch:Set, and checks the
+audio against kalvo-render, which runs the processor in-process with the same settings."""
+
+import math
+import os
+import random
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import wave
+from pathlib import Path
+
+BUNDLE_DIR, RENDER, PATCH_HOST = (Path(a) for a in sys.argv[1:4])
+del sys.argv[1:4]
+URI = "urn:kalvo-audio:kalvo"
+RATE = 44100
+# The host sets parameters in its first block, after preparing with the defaults, so the
+# drives and the wet share ramp for 30 ms (1323 samples at this rate), and the ramp's end
+# takes the downsampler's filter length (under 100 samples) to pass out.
+SETTLED_FRAMES = 1323 + 100
+
+
+def write_wav(path, frames):
+    random.seed(11)
+    with wave.open(str(path), "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        data = bytearray()
+        for i in range(frames):
+            kick = math.exp(-(i % 11025) / 1500) * math.sin(2 * math.pi * 55 * (i % 11025) / RATE)
+            tone = 0.3 * math.sin(2 * math.pi * 330 * i / RATE)
+            hiss = 0.05 * (random.random() - 0.5)
+            data += struct.pack("<hh", int(20000 * (0.6 * kick + tone + hiss)), int(20000 * (0.5 * kick + hiss)))
+        w.writeframes(bytes(data))
+
+
+def read_samples(path):
+    raw = Path(path).read_bytes()
+    pos, fmt = 12, None
+    while pos < len(raw):
+        chunk, size = raw[pos : pos + 4], struct.unpack("<I", raw[pos + 4 : pos + 8])[0]
+        body = raw[pos + 8 : pos + 8 + size]
+        if chunk == b"fmt ":
+            fmt = struct.unpack("<HHIIHH", body[:16])
+        elif chunk == b"data":
+            bits = fmt[5]
+            if bits == 16:
+                return [v / 32768.0 for v in struct.unpack("<%dh" % (len(body) // 2), body)]
+            if bits == 32:
+                return list(struct.unpack("<%df" % (len(body) // 4), body))
+            raise ValueError(f"{bits}-bit data")
+        pos += 8 + size + (size & 1)
+    raise ValueError("no data chunk")
+
+
+class ExternalHostTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = Path(tempfile.mkdtemp())
+        self.input = self.dir / "in.wav"
+        write_wav(self.input, 2 * RATE)
+        self.env = dict(os.environ, LV2_PATH=f"{BUNDLE_DIR}:/usr/lib/lv2")
+
+    def render(self, out, *args):
+        subprocess.run([str(RENDER), str(self.input), str(out), "--no-latency-trim", "--float", *args], check=True, capture_output=True)
+        return read_samples(out)
+
+    def test_lv2file_matches_the_in_process_processor(self):
+        out = self.dir / "lv2file.wav"
+        result = subprocess.run(["lv2file", "-i", str(self.input), "-o", str(out), "--ignore-clipping", URI],
+                                env=self.env, capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+        hosted, expected = read_samples(out), self.render(self.dir / "expected.wav")
+        self.assertEqual(len(hosted), len(expected))
+        # lv2file writes the input's 16-bit format: half a step of rounding either way.
+        self.assertLess(max(abs(a - b) for a, b in zip(hosted, expected)), 1.01 / 32768)
+        self.assertGreater(max(abs(v) for v in hosted), 0.1)
+
+    def test_patch_set_reaches_the_parameters(self):
+        for mode, index, amount in (("Extra", 4, "0.8"), ("Pad", 3, "1"), ("Perc", 1, "0.5")):
+            with self.subTest(mode=mode, amount=amount):
+                out = self.dir / f"host-{mode}.wav"
+                subprocess.run([str(PATCH_HOST), URI, str(self.input), str(out), "512",
+                                f"{URI}:AMOUNT={amount}", f"{URI}:MODE={index}"], env=self.env, check=True)
+                hosted = read_samples(out)
+                expected = self.render(self.dir / f"expected-{mode}.wav", "--mode", mode, "--amount", amount)
+                dry = self.render(self.dir / f"dry-{mode}.wav")
+
+                settled = 2 * SETTLED_FRAMES
+                self.assertEqual(len(hosted), len(expected))
+                self.assertLess(max(abs(a - b) for a, b in zip(hosted[settled:], expected[settled:])), 1e-6)
+                self.assertGreater(max(abs(a - b) for a, b in zip(hosted[settled:], dry[settled:])), 0.01,
+                                   "the settings must audibly change the output")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
