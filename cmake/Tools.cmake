@@ -2,7 +2,8 @@
 
 set(KALVO_OFFLINE_SOURCES
     tools/render/OfflineRender.cpp
-    tools/render/CommandLine.cpp)
+    tools/render/CommandLine.cpp
+    tools/render/WavWriter.cpp)
 
 add_library(kalvo_offline STATIC ${KALVO_OFFLINE_SOURCES})
 kalvo_strict_warnings(${KALVO_OFFLINE_SOURCES})
@@ -12,3 +13,13 @@ add_executable(kalvo_render tools/render/Main.cpp)
 kalvo_strict_warnings(tools/render/Main.cpp)
 set_target_properties(kalvo_render PROPERTIES OUTPUT_NAME "kalvo-render")
 target_link_libraries(kalvo_render PRIVATE kalvo_offline)
+
+set(KALVO_DEMO_SOURCES
+    tools/demo/Main.cpp
+    tools/demo/DemoClip.cpp
+    tools/demo/OverviewPlot.cpp)
+
+add_executable(kalvo_demo ${KALVO_DEMO_SOURCES})
+kalvo_strict_warnings(${KALVO_DEMO_SOURCES})
+set_target_properties(kalvo_demo PROPERTIES OUTPUT_NAME "kalvo-demo")
+target_link_libraries(kalvo_demo PRIVATE kalvo_offline)

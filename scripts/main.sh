@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up everything, builds the Release plug-ins (with LTO) and says where they are.
+# Sets up everything, builds the Release plug-ins (with LTO), then renders a synthesised
+# clip through every mode into out/demo with an overview picture.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,3 +15,7 @@ echo "  VST3:       $artefacts/VST3/KALVO.vst3"
 echo "  LV2:        $artefacts/LV2/KALVO.lv2"
 echo "  Standalone: $artefacts/Standalone/KALVO"
 echo "Install them into ~/.vst3 and ~/.lv2 with scripts/install-plugins.sh"
+echo
+echo "Rendering the demo clip through every mode:"
+"$root/build/release/kalvo-demo" "$root/out/demo"
+echo "Look at $root/out/demo/overview.png, then listen to the WAVs beside it."

@@ -1,5 +1,6 @@
 // kalvo-render: renders an audio file through KALVO offline.
 #include "tools/render/CommandLine.h"
+#include "tools/render/WavWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -75,34 +76,16 @@ int run (const RenderJob& job)
     if (! reader->read (&input, 0, length, 0, true, true))
         return fail ("cannot read the audio of " + job.input.getFullPathName());
 
-    const auto parent = job.output.getParentDirectory();
-    if (! parent.isDirectory())
-        return fail ("output folder " + parent.getFullPathName() + " does not exist");
+    // Checked before the work, so a long render is not wasted on a bad path.
+    if (! job.output.getParentDirectory().isDirectory())
+        return fail ("output folder " + job.output.getParentDirectory().getFullPathName() + " does not exist");
 
-    // Written beside the output and renamed into place, so a failure never leaves a half-written file.
-    const juce::TemporaryFile temporary (job.output, juce::TemporaryFile::useHiddenFile);
-    {
-        auto out = temporary.getFile().createOutputStream();
-        if (out == nullptr)
-            return fail ("cannot write to " + parent.getFullPathName());
+    ProgressBar bar;
+    const auto showProgress = static_cast<double> (length) / reader->sampleRate > progressBarFromSeconds;
+    const auto output = render (input, reader->sampleRate, job.settings, showProgress ? ProgressCallback (std::ref (bar)) : ProgressCallback());
 
-        ProgressBar bar;
-        const auto showProgress = static_cast<double> (length) / reader->sampleRate > progressBarFromSeconds;
-        const auto output = render (input, reader->sampleRate, job.settings, showProgress ? ProgressCallback (std::ref (bar)) : ProgressCallback());
-
-        juce::WavAudioFormat wav;
-        const std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (out.get(), reader->sampleRate, static_cast<unsigned int> (output.getNumChannels()), job.floatOutput ? 32 : 24, {}, 0));
-        if (writer == nullptr)
-            return fail ("cannot create a WAV writer for " + job.output.getFullPathName());
-        out.release(); // the writer owns the stream now
-
-        if (! writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples()) || ! writer->flush())
-            return fail ("writing " + job.output.getFullPathName() + " failed");
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return fail ("cannot move the result into place at " + job.output.getFullPathName());
+    if (const auto written = writeWavAtomically (job.output, output, reader->sampleRate, job.floatOutput ? 32 : 24); written.failed())
+        return fail (written.getErrorMessage());
 
     return 0;
 }
