@@ -56,22 +56,6 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME Lv2Bundle.Metadata
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2/check_bundle.py" "$<TARGET_FILE_DIR:Kalvo_LV2>")
 
-# RealtimeSanitizer (LLVM's runtime, linked into a g++ build) proves processBlock takes no
-# allocation, free, lock or system call.
-find_file(KALVO_RTSAN_RUNTIME libclang_rt.rtsan-x86_64.a
-    PATHS /usr/lib/llvm-19/lib/clang/19/lib/linux NO_DEFAULT_PATH)
-
-if(NOT KALVO_RTSAN_RUNTIME)
-    message(FATAL_ERROR "RealtimeSanitizer runtime not found: scripts/setup.sh installs libclang-rt-19-dev")
-endif()
-
-add_executable(kalvo_realtime_tests tests/TestMain.cpp tests/realtime/RealtimeSafetyTest.cpp)
-kalvo_strict_warnings(tests/realtime/RealtimeSafetyTest.cpp)
-target_link_libraries(kalvo_realtime_tests PRIVATE
-    "-Wl,--whole-archive" "${KALVO_RTSAN_RUNTIME}" "-Wl,--no-whole-archive"
-    kalvo_shared GTest::gtest ${CMAKE_DL_LIBS})
-gtest_discover_tests(kalvo_realtime_tests DISCOVERY_TIMEOUT 60)
-
 # The renderer as a user runs it.
 add_test(NAME RenderCli
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/test_render_cli.py" "$<TARGET_FILE:kalvo_render>")
@@ -87,3 +71,21 @@ target_link_libraries(kalvo_lv2_patch_host PRIVATE PkgConfig::KALVO_LILV)
 add_test(NAME Lv2Bundle.ExternalHosts
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2/test_external_hosts.py"
         "$<TARGET_FILE_DIR:Kalvo_LV2>/.." "$<TARGET_FILE:kalvo_render>" "$<TARGET_FILE:kalvo_lv2_patch_host>")
+
+# RealtimeSanitizer (LLVM's runtime, linked into a g++ build) proves processBlock takes no
+# allocation, free, lock or system call.
+if(NOT KALVO_SANITIZE) # it cannot share a process with the other sanitizers
+    find_file(KALVO_RTSAN_RUNTIME libclang_rt.rtsan-x86_64.a
+        PATHS /usr/lib/llvm-19/lib/clang/19/lib/linux NO_DEFAULT_PATH)
+
+    if(NOT KALVO_RTSAN_RUNTIME)
+        message(FATAL_ERROR "RealtimeSanitizer runtime not found: scripts/setup.sh installs libclang-rt-19-dev")
+    endif()
+
+    add_executable(kalvo_realtime_tests tests/TestMain.cpp tests/realtime/RealtimeSafetyTest.cpp)
+    kalvo_strict_warnings(tests/realtime/RealtimeSafetyTest.cpp)
+    target_link_libraries(kalvo_realtime_tests PRIVATE
+        "-Wl,--whole-archive" "${KALVO_RTSAN_RUNTIME}" "-Wl,--no-whole-archive"
+        kalvo_shared GTest::gtest ${CMAKE_DL_LIBS})
+    gtest_discover_tests(kalvo_realtime_tests DISCOVERY_TIMEOUT 60)
+endif()

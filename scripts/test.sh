@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Sets up everything, builds the test configuration and runs every test.
+# Sets up everything, builds the test configurations and runs every test.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 mkdir -p "$root/build"
-"$root/scripts/build.sh" build/test -DCMAKE_BUILD_TYPE=Release -DKALVO_ENABLE_LTO=OFF
+
+# The in-process tests under AddressSanitizer and UndefinedBehaviorSanitizer, JUCE included.
+echo "== in-process tests under ASan and UBSan"
+"$root/scripts/build.sh" build/asan kalvo_tests \
+    -DCMAKE_BUILD_TYPE=Release -DKALVO_ENABLE_LTO=OFF -DKALVO_SANITIZE=address,undefined
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    "$root/build/asan/kalvo_tests" --gtest_brief=1
+
+echo "== every test"
+"$root/scripts/build.sh" build/test all -DCMAKE_BUILD_TYPE=Release -DKALVO_ENABLE_LTO=OFF
 
 # A virtual X display for anything that opens a window.
 xvfb-run -a -s "-screen 0 1280x1024x24" \

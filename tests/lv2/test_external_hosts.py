@@ -14,6 +14,9 @@ import unittest
 import wave
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+from wavfile import read_samples  # noqa: E402
+
 BUNDLE_DIR, RENDER, PATCH_HOST = (Path(a) for a in sys.argv[1:4])
 del sys.argv[1:4]
 URI = "urn:kalvo-audio:kalvo"
@@ -37,25 +40,6 @@ def write_wav(path, frames):
             hiss = 0.05 * (random.random() - 0.5)
             data += struct.pack("<hh", int(20000 * (0.6 * kick + tone + hiss)), int(20000 * (0.5 * kick + hiss)))
         w.writeframes(bytes(data))
-
-
-def read_samples(path):
-    raw = Path(path).read_bytes()
-    pos, fmt = 12, None
-    while pos < len(raw):
-        chunk, size = raw[pos : pos + 4], struct.unpack("<I", raw[pos + 4 : pos + 8])[0]
-        body = raw[pos + 8 : pos + 8 + size]
-        if chunk == b"fmt ":
-            fmt = struct.unpack("<HHIIHH", body[:16])
-        elif chunk == b"data":
-            bits = fmt[5]
-            if bits == 16:
-                return [v / 32768.0 for v in struct.unpack("<%dh" % (len(body) // 2), body)]
-            if bits == 32:
-                return list(struct.unpack("<%df" % (len(body) // 4), body))
-            raise ValueError(f"{bits}-bit data")
-        pos += 8 + size + (size & 1)
-    raise ValueError("no data chunk")
 
 
 class ExternalHostTest(unittest.TestCase):

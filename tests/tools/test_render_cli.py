@@ -13,6 +13,9 @@ import unittest
 import wave
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+from wavfile import read_wav  # noqa: E402
+
 RENDER = Path(sys.argv.pop(1))
 RATE = 44100
 
@@ -29,25 +32,6 @@ def write_wav(path, channels, frames, rate=RATE):
                 value = 0.4 * math.sin(2 * math.pi * (110 + 110 * ch) * i / rate) + 0.1 * (random.random() - 0.5)
                 data += struct.pack("<h", int(32767 * value))
         w.writeframes(bytes(data))
-
-
-def read_wav(path):
-    """Returns (channels, rate, sample width in bytes, format tag, frame count, raw frames)."""
-    raw = Path(path).read_bytes()
-    assert raw[:4] == b"RIFF" and raw[8:12] == b"WAVE"
-    pos, fmt, data = 12, None, None
-    while pos < len(raw):
-        chunk, size = raw[pos : pos + 4], struct.unpack("<I", raw[pos + 4 : pos + 8])[0]
-        body = raw[pos + 8 : pos + 8 + size]
-        if chunk == b"fmt ":
-            fmt = struct.unpack("<HHIIHH", body[:16])
-        elif chunk == b"data":
-            data = body
-        pos += 8 + size + (size & 1)
-    tag, channels, rate, _, block_align, bits = fmt
-    if tag == 0xFFFE:  # extensible: the real format is in the sub-format GUID
-        tag = struct.unpack("<H", raw[raw.index(b"fmt ") + 8 + 24 : raw.index(b"fmt ") + 8 + 26])[0]
-    return channels, rate, bits // 8, tag, len(data) // block_align, data
 
 
 def samples_24(raw):

@@ -1,0 +1,98 @@
+// CPU cost of processBlock across host rates, layouts, block sizes and signals.
+// Counters: rtf = seconds of audio per CPU second; ns_per_sample = CPU time per host sample
+// frame (all channels).
+#include "plugin/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+enum class Signal
+{
+    noise,
+    silenceAfterLoudInput
+};
+
+constexpr std::array<double, 3> rates { 44100.0, 48000.0, 96000.0 };
+
+void setRaw (HarloAudioProcessor& processor, const char* id, float raw)
+{
+    auto* param = processor.apvts.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (raw));
+}
+
+void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, 2.0f * random.nextFloat() - 1.0f);
+}
+
+void processBlock (benchmark::State& state)
+{
+    const auto rate = rates[static_cast<size_t> (state.range (0))];
+    const auto channels = static_cast<int> (state.range (1));
+    const auto blockSize = static_cast<int> (state.range (2));
+    const auto signal = static_cast<Signal> (state.range (3));
+
+    HarloAudioProcessor processor;
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    processor.setBusesLayout ({ { set }, { set } });
+    setRaw (processor, "MODE", 1.0f);
+    setRaw (processor, "AMOUNT", 0.7f);
+    processor.setRateAndBufferSizeDetails (rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (1);
+
+    // Loud input first, so silence decays through the filter and compressor states, where
+    // denormal numbers would appear if they were not flushed.
+    for (int block = 0; block < static_cast<int> (rate) / blockSize; ++block)
+    {
+        fillNoise (buffer, random);
+        processor.processBlock (buffer, midi);
+    }
+
+    fillNoise (buffer, random);
+    const auto source = buffer;
+
+    for (auto _ : state)
+    {
+        if (signal == Signal::noise)
+            buffer.makeCopyOf (source, true);
+        else
+            buffer.clear();
+
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.counters["rtf"] = benchmark::Counter (blockSize / rate, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["ns_per_sample"] = benchmark::Counter (blockSize * 1.0e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetLabel (juce::String (rate / 1000.0, 1).toStdString() + " kHz " + (channels == 1 ? "mono" : "stereo")
+                    + (signal == Signal::noise ? " noise" : " silence"));
+}
+
+void allCases (benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames ({ "rate", "channels", "block", "signal" });
+    for (int rate = 0; rate < static_cast<int> (rates.size()); ++rate)
+        for (const auto channels : { 1, 2 })
+            for (const auto block : { 32, 64, 128, 256, 512, 1024, 2048 })
+                for (const auto signal : { Signal::noise, Signal::silenceAfterLoudInput })
+                    benchmark->Args ({ rate, channels, block, static_cast<int> (signal) });
+}
+
+BENCHMARK (processBlock)->Apply (allCases);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
