@@ -38,7 +38,15 @@ set(KALVO_SOURCES
     plugin/Parameters.cpp
     plugin/Voicing.cpp
     plugin/PluginProcessor.cpp
-    plugin/PluginEditor.cpp)
+    plugin/PluginEditor.cpp
+    lookandfeel/Art.cpp
+    lookandfeel/KalvoLookAndFeel.cpp
+    lookandfeel/Resample.cpp
+    lookandfeel/SoftenAlpha.cpp
+    lookandfeel/BrandText.cpp
+    lookandfeel/ButtonLook.cpp
+    lookandfeel/DotScale.cpp
+    lookandfeel/PixelCopy.cpp)
 
 target_sources(Kalvo PRIVATE ${KALVO_SOURCES})
 kalvo_strict_warnings(${KALVO_SOURCES})
@@ -74,6 +82,7 @@ target_link_libraries(Kalvo
         juce::juce_audio_utils
         juce::juce_dsp
     PUBLIC
+        kalvo_binary_data
         juce::juce_recommended_config_flags)
 
 if(KALVO_ENABLE_LTO AND CMAKE_BUILD_TYPE STREQUAL "Release")

@@ -23,3 +23,8 @@ add_executable(kalvo_demo ${KALVO_DEMO_SOURCES})
 kalvo_strict_warnings(${KALVO_DEMO_SOURCES})
 set_target_properties(kalvo_demo PROPERTIES OUTPUT_NAME "kalvo-demo")
 target_link_libraries(kalvo_demo PRIVATE kalvo_offline)
+
+add_executable(kalvo_snapshot tools/snapshot/Main.cpp)
+kalvo_strict_warnings(tools/snapshot/Main.cpp)
+set_target_properties(kalvo_snapshot PROPERTIES OUTPUT_NAME "kalvo-snapshot")
+target_link_libraries(kalvo_snapshot PRIVATE kalvo_shared)

@@ -1,15 +1,41 @@
 #pragma once
 
+#include "lookandfeel/DotScale.h"
+#include "lookandfeel/KalvoLookAndFeel.h"
 #include "plugin/PluginProcessor.h"
 
-/** The plug-in window: a fixed 405 by 540 logical pixels. */
-class HarloAudioProcessorEditor final : public juce::AudioProcessorEditor
+/** The plug-in window: a fixed 405 by 540 logical pixels of art with the amount knob, its
+    ring of dots and five mode buttons. */
+class HarloAudioProcessorEditor final : public juce::AudioProcessorEditor,
+                                        private juce::Timer
 {
 public:
     explicit HarloAudioProcessorEditor (HarloAudioProcessor& processorToEdit);
+    ~HarloAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
 
 private:
+    friend struct HarloAudioProcessorEditorTestAccess;
+
+    void timerCallback() override;
+    void showMode (float modeValue);
+    std::array<juce::TextButton*, 5> modeButtons();
+
+    float lastOutputLevel = -1.0f;
+    int holdTicks = 0;
+    juce::Rectangle<int> lensArea;
+
+    HarloAudioProcessor& audioProcessor;
+    kalvo::KalvoLookAndFeel lnf;
+    kalvo::DotScale dotScale;
+    juce::Slider amountKnob;
+    juce::TextButton vocButton { "VOC" }, percButton { "PERC" }, bassButton { "BASS" }, padButton { "PAD" }, extraButton { "EXTRA" };
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> amountAttachment;
+    std::unique_ptr<juce::ParameterAttachment> modeAttachment;
+    juce::Image backgroundCache;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarloAudioProcessorEditor)
 };

@@ -15,6 +15,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     xvfb xauth lv2-dev sordi
     libclang-rt-19-dev liblilv-dev lv2file libsndfile1-dev
+    python3-fonttools
 )
 
 missing=()
@@ -70,3 +71,5 @@ if [[ ! -f "$stamp" ]]; then
     rm -f "$cmake_dir"/LV2_HELPER*.cmake "$cmake_dir"/VST3_HELPER*.cmake
     touch "$stamp"
 fi
+
+"$root/scripts/fetch-font.sh"

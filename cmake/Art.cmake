@@ -1,0 +1,108 @@
+# KALVO's embedded resources, made by the build: the art generator draws the eight PNGs,
+# scripts/fetch-font.sh supplies the font, and kalvo_embed compiles them into BinaryData.
+# No binary art lives in git. The generator must not link Kalvo, which embeds its output.
+
+find_package(PNG REQUIRED)
+find_package(Freetype REQUIRED)
+
+set(KALVO_FONT_FILE "${CMAKE_SOURCE_DIR}/.deps/fonts/BlackOpsOne-Regular.ttf")
+set(KALVO_FONT_LICENCE "${CMAKE_SOURCE_DIR}/resources/BlackOpsOne-OFL.txt")
+
+if(NOT EXISTS "${KALVO_FONT_FILE}")
+    message(FATAL_ERROR "Font not found at ${KALVO_FONT_FILE}: run scripts/setup.sh (or scripts/fetch-font.sh) first.")
+endif()
+
+set(KALVO_ARTGEN_SOURCES
+    tools/artgen/ArtSet.cpp
+    tools/artgen/Background.cpp
+    tools/artgen/Canvas.cpp
+    tools/artgen/EditorMock.cpp
+    tools/artgen/Grid.cpp
+    tools/artgen/KnobArt.cpp
+    tools/artgen/Noise.cpp
+    tools/artgen/Shading.cpp
+    tools/artgen/SmallArt.cpp
+    tools/artgen/TextMask.cpp)
+
+# The drawing code is a library of its own so that the benchmarks can time it.
+add_library(kalvo_artgen_core STATIC ${KALVO_ARTGEN_SOURCES})
+kalvo_strict_warnings(${KALVO_ARTGEN_SOURCES})
+find_package(Threads REQUIRED)
+target_include_directories(kalvo_artgen_core PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tools/artgen")
+target_link_libraries(kalvo_artgen_core PUBLIC PNG::PNG Freetype::Freetype Threads::Threads)
+# Drawing the art takes seconds, not minutes, only when optimised, whatever the build type.
+target_compile_options(kalvo_artgen_core PRIVATE $<$<NOT:$<CONFIG:Release>>:-O2>)
+
+add_executable(kalvo_artgen tools/artgen/Main.cpp)
+kalvo_strict_warnings(tools/artgen/Main.cpp)
+target_link_libraries(kalvo_artgen PRIVATE kalvo_artgen_core)
+
+add_executable(kalvo_embed tools/artgen/EmbedResources.cpp)
+kalvo_strict_warnings(tools/artgen/EmbedResources.cpp)
+
+# Resource order is the plug-in's: the font, then the images as BinaryData 1 to 8.
+set(KALVO_ART_DIR "${CMAKE_BINARY_DIR}/art")
+set(KALVO_ART_FILES
+    "${KALVO_ART_DIR}/ring-bg.png"
+    "${KALVO_ART_DIR}/ring-active.png"
+    "${KALVO_ART_DIR}/ring-pointer.png"
+    "${KALVO_ART_DIR}/background.png"
+    "${KALVO_ART_DIR}/drop.png"
+    "${KALVO_ART_DIR}/lens.png"
+    "${KALVO_ART_DIR}/button-off.png"
+    "${KALVO_ART_DIR}/button-on.png")
+
+add_custom_command(
+    OUTPUT ${KALVO_ART_FILES}
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${KALVO_ART_DIR}"
+    COMMAND kalvo_artgen "${KALVO_FONT_FILE}" "${KALVO_ART_DIR}"
+    DEPENDS kalvo_artgen "${KALVO_FONT_FILE}"
+    COMMENT "Drawing KALVO's art"
+    VERBATIM)
+
+# The composed editor, for looking at the art in place: ninja kalvo_art_mock.
+add_custom_target(kalvo_art_mock
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${KALVO_ART_DIR}"
+    COMMAND kalvo_artgen "${KALVO_FONT_FILE}" "${KALVO_ART_DIR}" --mock
+    DEPENDS kalvo_artgen
+    COMMENT "Writing the editor mocks to ${KALVO_ART_DIR}"
+    VERBATIM)
+
+set(KALVO_BINARY_DATA_DIR "${CMAKE_BINARY_DIR}/binarydata")
+
+add_custom_command(
+    OUTPUT "${KALVO_BINARY_DATA_DIR}/BinaryData.h" "${KALVO_BINARY_DATA_DIR}/BinaryData.cpp"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${KALVO_BINARY_DATA_DIR}"
+    COMMAND kalvo_embed "${KALVO_BINARY_DATA_DIR}" "${KALVO_FONT_FILE}" ${KALVO_ART_FILES}
+    DEPENDS kalvo_embed "${KALVO_FONT_FILE}" ${KALVO_ART_FILES}
+    COMMENT "Compiling KALVO's resources into BinaryData"
+    VERBATIM)
+
+add_library(kalvo_binary_data STATIC "${KALVO_BINARY_DATA_DIR}/BinaryData.cpp")
+kalvo_strict_warnings("${KALVO_BINARY_DATA_DIR}/BinaryData.cpp")
+set_target_properties(kalvo_binary_data PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_include_directories(kalvo_binary_data PUBLIC "${KALVO_BINARY_DATA_DIR}")
+
+# The font's licence travels with every plug-in bundle: in Contents/Resources where the
+# format has one, else beside the binary (the LV2 bundle's top, the Linux standalone).
+function(kalvo_ship_font_licence)
+    foreach(format_target Kalvo_VST3 Kalvo_LV2 Kalvo_Standalone Kalvo_AU)
+        if(NOT TARGET ${format_target})
+            continue()
+        endif()
+
+        set(destination "$<TARGET_FILE_DIR:${format_target}>")
+
+        if(format_target MATCHES "VST3|AU" OR (APPLE AND format_target MATCHES "Standalone"))
+            set(destination "${destination}/../Resources")
+        endif()
+
+        add_custom_command(TARGET ${format_target} POST_BUILD
+            COMMAND "${CMAKE_COMMAND}" -E make_directory "${destination}"
+            COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${KALVO_FONT_LICENCE}" "${destination}/BlackOpsOne-OFL.txt"
+            VERBATIM)
+    endforeach()
+endfunction()
+
+# Deferred to the end of the configure step, when the format targets exist.
+cmake_language(DEFER CALL kalvo_ship_font_licence)
