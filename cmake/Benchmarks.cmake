@@ -9,3 +9,7 @@ endif()
 add_executable(kalvo_bench_engine bench/EngineBenchmark.cpp)
 kalvo_strict_warnings(bench/EngineBenchmark.cpp)
 target_link_libraries(kalvo_bench_engine PRIVATE kalvo_shared benchmark::benchmark)
+
+add_executable(kalvo_bench_editor bench/EditorBenchmark.cpp)
+kalvo_strict_warnings(bench/EditorBenchmark.cpp)
+target_link_libraries(kalvo_bench_editor PRIVATE kalvo_shared benchmark::benchmark)

@@ -6,7 +6,10 @@ set(KALVO_LOOKANDFEEL_TEST_SOURCES
     tests/lookandfeel/ResampleTest.cpp
     tests/lookandfeel/SoftenAlphaTest.cpp
     tests/lookandfeel/LookAndFeelTest.cpp
-    tests/lookandfeel/ArtGeneratorTest.cpp)
+    tests/lookandfeel/ArtGeneratorTest.cpp
+    tests/lookandfeel/DotScaleTest.cpp
+    tests/lookandfeel/BrandTextTest.cpp
+    tests/lookandfeel/ButtonLookTest.cpp)
 
 add_executable(kalvo_lookandfeel_tests ${KALVO_LOOKANDFEEL_TEST_SOURCES})
 kalvo_strict_warnings(${KALVO_LOOKANDFEEL_TEST_SOURCES})

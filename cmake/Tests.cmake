@@ -7,7 +7,8 @@ set(KALVO_TEST_SOURCES
     tests/plugin/ProcessorShellTest.cpp
     tests/plugin/SavedStateTest.cpp
     tests/plugin/VoicingTest.cpp
-    tests/plugin/EngineTest.cpp)
+    tests/plugin/EngineTest.cpp
+    tests/plugin/EditorTest.cpp)
 
 add_executable(kalvo_tests ${KALVO_TEST_SOURCES})
 kalvo_strict_warnings(${KALVO_TEST_SOURCES})
@@ -89,3 +90,7 @@ if(NOT KALVO_SANITIZE) # it cannot share a process with the other sanitizers
         kalvo_shared GTest::gtest ${CMAKE_DL_LIBS})
     gtest_discover_tests(kalvo_realtime_tests DISCOVERY_TIMEOUT 60)
 endif()
+
+# The Standalone app in a real window on the test run's X display.
+add_test(NAME Standalone.Window
+    COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/standalone/test_standalone_window.py" "$<TARGET_FILE:Kalvo_Standalone>")

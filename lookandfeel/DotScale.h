@@ -29,6 +29,8 @@ public:
     static juce::Rectangle<int> cellPixels (juce::Point<float> centre, float unit, int j, float phys);
 
 private:
+    friend struct DotScaleTestAccess;
+
     void drawAll (float phys);
 
     float value = 0.0f;

@@ -14,7 +14,7 @@ packages=(
     libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth lv2-dev sordi
-    libclang-rt-19-dev liblilv-dev lv2file libsndfile1-dev
+    libclang-rt-19-dev liblilv-dev lv2file libsndfile1-dev xdotool
     python3-fonttools
 )
 

@@ -1,0 +1,261 @@
+#include "EngineTestHelpers.h"
+#include "plugin/PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+struct HarloAudioProcessorEditorTestAccess
+{
+    explicit HarloAudioProcessorEditorTestAccess (HarloAudioProcessorEditor& e) : editor (e) {}
+
+    kalvo::DotScale& dotScale() { return editor.dotScale; }
+    juce::Slider& knob() { return editor.amountKnob; }
+    juce::TextButton& button (int index) { return *editor.modeButtons()[static_cast<size_t> (index)]; }
+    juce::Rectangle<int> lensArea() const { return editor.lensArea; }
+    kalvo::KalvoLookAndFeel& lnf() { return editor.lnf; }
+    const juce::Image& backgroundCache() const { return editor.backgroundCache; }
+    void tick() { editor.timerCallback(); }
+
+    HarloAudioProcessorEditor& editor;
+};
+
+namespace
+{
+using namespace kalvo::test;
+using Access = HarloAudioProcessorEditorTestAccess;
+
+std::unique_ptr<HarloAudioProcessorEditor> openEditor (HarloAudioProcessor& processor)
+{
+    return std::unique_ptr<HarloAudioProcessorEditor> (dynamic_cast<HarloAudioProcessorEditor*> (processor.createEditor()));
+}
+
+juce::Image paintAtScale (juce::Component& component, float scale)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (static_cast<float> (component.getWidth()) * scale),
+                       juce::roundToInt (static_cast<float> (component.getHeight()) * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    component.paintEntireComponent (g, true);
+    return image;
+}
+
+/** Counts the gestures and value changes "MODE" reports to the host. */
+struct ModeListener final : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float) override { ++changes; }
+    void parameterGestureChanged (int, bool starting) override { gestures += starting ? 1 : 0; }
+    int changes = 0, gestures = 0;
+};
+
+TEST (EditorLayoutTest, BoundsAtTheFixedSize)
+{
+    HarloAudioProcessor processor;
+    const auto editor = openEditor (processor);
+    Access access (*editor);
+
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 405, 540));
+    EXPECT_EQ (access.dotScale().getBounds(), juce::Rectangle<int> (62, 128, 281, 281));
+    EXPECT_EQ (access.knob().getBounds(), juce::Rectangle<int> (90, 156, 225, 225));
+
+    const std::array<juce::Rectangle<int>, 5> buttons { { { 77, 408, 76, 38 }, { 77, 454, 76, 38 }, { 252, 408, 76, 38 }, { 252, 454, 76, 38 }, { 164, 431, 76, 38 } } };
+    const juce::StringArray texts { "VOC", "PERC", "BASS", "PAD", "EXTRA" };
+    for (int index = 0; index < 5; ++index)
+    {
+        EXPECT_EQ (access.button (index).getBounds(), buttons[static_cast<size_t> (index)]) << texts[index];
+        EXPECT_EQ (access.button (index).getButtonText(), texts[index]);
+        EXPECT_EQ (static_cast<int> (access.button (index).getProperties()["mode"]), index);
+    }
+
+    EXPECT_EQ (access.lensArea(), juce::Rectangle<int> (21, 21, 182, 182));
+    EXPECT_TRUE (editor->isOpaque());
+    // Front to back: the buttons (EXTRA first), the knob, the dots.
+    EXPECT_EQ (editor->getChildComponent (0), &access.dotScale());
+    EXPECT_EQ (editor->getChildComponent (1), &access.knob());
+    EXPECT_EQ (editor->getChildComponent (editor->getNumChildComponents() - 1), &access.button (4));
+}
+
+TEST (EditorLayoutTest, LayoutFollowsTheWidthOnly)
+{
+    HarloAudioProcessor processor;
+    const auto editor = openEditor (processor);
+    Access access (*editor);
+    editor->setSize (450, 700);
+
+    EXPECT_EQ (access.dotScale().getBounds(), juce::Rectangle<int> (70, 143, 311, 311));
+    EXPECT_EQ (access.knob().getBounds(), juce::Rectangle<int> (99, 172, 252, 252));
+    EXPECT_EQ (access.button (0).getBounds(), juce::Rectangle<int> (86, 453, 85, 43));
+}
+
+TEST (EditorKnobTest, KnobIsSetUpForTheAmount)
+{
+    HarloAudioProcessor processor;
+    const auto editor = openEditor (processor);
+    auto& knob = Access (*editor).knob();
+
+    EXPECT_EQ (knob.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+    EXPECT_EQ (knob.getTextBoxPosition(), juce::Slider::NoTextBox);
+    EXPECT_FALSE (knob.getVelocityBasedMode());
+    EXPECT_EQ (knob.getMouseDragSensitivity(), 480);
+    EXPECT_NEAR (knob.getRotaryParameters().startAngleRadians, 4.0142574f, 1.0e-6f);
+    EXPECT_NEAR (knob.getRotaryParameters().endAngleRadians, 8.5521135f, 1.0e-6f);
+    EXPECT_TRUE (knob.getRotaryParameters().stopAtEnd);
+    EXPECT_EQ (knob.getMinimum(), 0.0);
+    EXPECT_EQ (knob.getMaximum(), 1.0);
+    EXPECT_TRUE (knob.isDoubleClickReturnEnabled());
+    EXPECT_EQ (knob.getDoubleClickReturnValue(), 0.0);
+}
+
+TEST (EditorKnobTest, AmountReachesTheKnobAndTheDots)
+{
+    HarloAudioProcessor processor;
+    setRaw (processor, "AMOUNT", 0.5f);
+    const auto editor = openEditor (processor);
+    Access access (*editor);
+    EXPECT_EQ (access.knob().getValue(), 0.5);
+
+    setRaw (processor, "AMOUNT", 0.25f);
+    EXPECT_EQ (access.knob().getValue(), 0.25);
+
+    access.knob().setValue (0.0, juce::sendNotificationSync); // as a double-click does
+    EXPECT_EQ (processor.apvts.getRawParameterValue ("AMOUNT")->load(), 0.0f);
+}
+
+TEST (EditorModeTest, OpeningShowsTheCurrentMode)
+{
+    HarloAudioProcessor processor;
+    setRaw (processor, "MODE", 3.0f);
+    const auto editor = openEditor (processor);
+    Access access (*editor);
+
+    for (int index = 0; index < 5; ++index)
+        EXPECT_EQ (access.button (index).getToggleState(), index == 3);
+    EXPECT_EQ (access.knob().getProperties()["modeName"].toString(), "PAD");
+}
+
+TEST (EditorModeTest, ClickSetsTheModeInOneGestureAndTheSelectedButtonDoesNothing)
+{
+    HarloAudioProcessor processor;
+    const auto editor = openEditor (processor);
+    Access access (*editor);
+    auto* mode = processor.apvts.getParameter ("MODE");
+    ModeListener listener;
+    mode->addListener (&listener);
+
+    access.button (2).onClick();
+    EXPECT_EQ (processor.apvts.getRawParameterValue ("MODE")->load(), 2.0f);
+    EXPECT_EQ (listener.gestures, 1);
+    EXPECT_EQ (listener.changes, 1);
+    EXPECT_TRUE (access.button (2).getToggleState());
+    EXPECT_FALSE (access.button (0).getToggleState());
+    EXPECT_EQ (access.knob().getProperties()["modeName"].toString(), "BASS");
+
+    access.button (2).onClick();
+    EXPECT_EQ (listener.gestures, 1);
+    EXPECT_EQ (listener.changes, 1);
+    mode->removeListener (&listener);
+
+    EXPECT_FALSE (access.button (2).getClickingTogglesState());
+}
+
+TEST (EditorModeTest, HostChangesReachTheButtons)
+{
+    HarloAudioProcessor processor;
+    const auto editor = openEditor (processor);
+    Access access (*editor);
+
+    setRaw (processor, "MODE", 4.0f);
+    for (int index = 0; index < 5; ++index)
+        EXPECT_EQ (access.button (index).getToggleState(), index == 4);
+    EXPECT_EQ (access.knob().getProperties()["modeName"].toString(), "EXTRA");
+
+    processor.setStateInformation (nullptr, 0); // refused: nothing changes
+    EXPECT_TRUE (access.button (4).getToggleState());
+}
+
+TEST (EditorTimerTest, LevelIsHeldTenTicksThenDecays)
+{
+    HarloAudioProcessor processor;
+    const auto editor = openEditor (processor);
+    Access access (*editor);
+    auto& lnf = access.lnf();
+
+    processor.outputLevel = 0.5f;
+    access.tick();
+    EXPECT_EQ (lnf.sparkLevel, 0.5f);
+
+    for (int unchanged = 1; unchanged <= 10; ++unchanged)
+    {
+        access.tick();
+        EXPECT_EQ (lnf.sparkLevel, 0.5f) << unchanged;
+    }
+
+    access.tick();
+    EXPECT_FLOAT_EQ (lnf.sparkLevel, 0.5f * 0.85f);
+
+    for (int unchanged = 12; unchanged <= 40; ++unchanged)
+        access.tick();
+    EXPECT_LE (lnf.sparkLevel, 0.004f);
+    EXPECT_GT (lnf.sparkLevel, 0.5f * std::pow (0.85f, 31.0f));
+}
+
+TEST (EditorTimerTest, ChangingLevelNeverDecays)
+{
+    HarloAudioProcessor processor;
+    const auto editor = openEditor (processor);
+    Access access (*editor);
+
+    for (int tick = 0; tick < 30; ++tick)
+    {
+        processor.outputLevel = 0.3f + 0.01f * static_cast<float> (tick % 2);
+        access.tick();
+        EXPECT_EQ (access.lnf().sparkLevel, processor.outputLevel.load());
+    }
+}
+
+TEST (EditorPaintTest, BackgroundCacheMatchesThePhysicalSize)
+{
+    HarloAudioProcessor processor;
+    const auto editor = openEditor (processor);
+    Access access (*editor);
+
+    for (const auto& [scale, width, height] : { std::tuple { 1.0f, 405, 540 }, std::tuple { 2.0f, 810, 1080 }, std::tuple { 1.0f, 405, 540 } })
+    {
+        const auto image = paintAtScale (*editor, scale);
+        EXPECT_EQ (access.backgroundCache().getWidth(), width);
+        EXPECT_EQ (access.backgroundCache().getHeight(), height);
+
+        // The art covers the window: no black corner where leather belongs.
+        const auto corner = image.getPixelAt (image.getWidth() / 20, image.getHeight() / 2);
+        EXPECT_GT (corner.getBrightness(), 0.0f);
+    }
+}
+
+TEST (EditorLifetimeTest, OpenAndCloseAroundProcessing)
+{
+    HarloAudioProcessor processor;
+    prepare (processor, 48000.0, 256);
+    auto block = noise (2, 256, 0.8f);
+    juce::MidiBuffer midi;
+
+    for (int round = 0; round < 20; ++round)
+    {
+        auto editor = openEditor (processor);
+        processor.processBlock (block, midi);
+        paintAtScale (*editor, round % 2 == 0 ? 1.0f : 2.0f);
+        Access (*editor).tick();
+        editor.reset();
+        processor.processBlock (block, midi);
+    }
+
+    // An editor that outlives the processor's last block, and two instances at once.
+    HarloAudioProcessor other;
+    auto first = openEditor (processor);
+    auto second = openEditor (other);
+    processor.releaseResources();
+    paintAtScale (*first, 1.0f);
+    paintAtScale (*second, 2.0f);
+    EXPECT_NE (&Access (*first).lnf(), &Access (*second).lnf());
+    first.reset();
+    second.reset();
+    EXPECT_TRUE (allFinite (block));
+}
+} // namespace
