@@ -9,7 +9,10 @@ set(KALVO_LOOKANDFEEL_TEST_SOURCES
     tests/lookandfeel/ArtGeneratorTest.cpp
     tests/lookandfeel/DotScaleTest.cpp
     tests/lookandfeel/BrandTextTest.cpp
-    tests/lookandfeel/ButtonLookTest.cpp)
+    tests/lookandfeel/ButtonLookTest.cpp
+    tests/lookandfeel/KnobTest.cpp
+    tests/lookandfeel/PointerTest.cpp
+    tests/lookandfeel/SparksTest.cpp)
 
 add_executable(kalvo_lookandfeel_tests ${KALVO_LOOKANDFEEL_TEST_SOURCES})
 kalvo_strict_warnings(${KALVO_LOOKANDFEEL_TEST_SOURCES})
@@ -23,7 +26,8 @@ find_package(benchmark REQUIRED)
 # Benchmarks, not tests: run by hand, e.g. build/<dir>/kalvo_lookandfeel_bench.
 set(KALVO_LOOKANDFEEL_BENCH_SOURCES
     bench/lookandfeel/ResampleBench.cpp
-    bench/lookandfeel/ArtGeneratorBench.cpp)
+    bench/lookandfeel/ArtGeneratorBench.cpp
+    bench/lookandfeel/KnobBench.cpp)
 add_executable(kalvo_lookandfeel_bench ${KALVO_LOOKANDFEEL_BENCH_SOURCES})
 kalvo_strict_warnings(${KALVO_LOOKANDFEEL_BENCH_SOURCES})
 target_link_libraries(kalvo_lookandfeel_bench PRIVATE kalvo_shared kalvo_artgen_core benchmark::benchmark_main)

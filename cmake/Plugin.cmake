@@ -46,7 +46,10 @@ set(KALVO_SOURCES
     lookandfeel/BrandText.cpp
     lookandfeel/ButtonLook.cpp
     lookandfeel/DotScale.cpp
-    lookandfeel/PixelCopy.cpp)
+    lookandfeel/PixelCopy.cpp
+    lookandfeel/Knob.cpp
+    lookandfeel/Pointer.cpp
+    lookandfeel/Sparks.cpp)
 
 target_sources(Kalvo PRIVATE ${KALVO_SOURCES})
 kalvo_strict_warnings(${KALVO_SOURCES})

@@ -2,12 +2,15 @@
 
 #include "lookandfeel/Art.h"
 #include "lookandfeel/Palette.h"
+#include "lookandfeel/Pointer.h"
 #include "lookandfeel/Spark.h"
 #include "lookandfeel/TextLine.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
+
+struct KalvoLookAndFeelTestAccess;
 
 namespace kalvo
 {
@@ -34,6 +37,20 @@ public:
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     /** Mode button labels: engraved, or lit with a glow when selected. */
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    /** The amount knob from cached layers: lens and glow spots, sparks, text and rings, pointer.
+        Always the fixed 260-degree sweep (the slider's angles are ignored); the mode name comes
+        from the slider's "modeName" property. */
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+
+    /** The pointer for a slider position, drawn straight into g from the two nearest frames
+        (knob centre in g's coordinates, knob unit s, physical scale phys). Leaves opacity 1. */
+    void drawIndex (juce::Graphics& g, juce::Point<float> centre, float s, float pos, float phys);
+
+    /** Advances the sparks to a clock reading in milliseconds: moves and retires them and
+        spawns new ones at sparkLevel. The first reading only starts the clock. */
+    void stepSparksAt (double nowMs);
 
     /** A glowing text line at physical resolution, for a square text box of the knob: font
         height and vertical offset in knob units of s logical pixels, glow strength (0 = none),
@@ -68,10 +85,48 @@ public:
     float sparkLevel = 0.0f;
     float sparkCredit = 0.0f;
 
+private:
+    friend struct ::KalvoLookAndFeelTestAccess;
+
+    // Knob caches at physical resolution, each keyed by what its content depends on.
+    int ringPx = 0;
+    juce::Image ringBgScaled;
+    juce::Image ringActiveScaled;
+    juce::Array<juce::Image> pointerFrames;
+    juce::Image lensScaled;
+    int pointerBoxPx = 0;
+    TextLine valueLine;
+    TextLine modeLine;
+    juce::Image pointerScratch;
+    juce::Image pointerImage;
+    juce::String pointerKey;
+    juce::Image glowLayer;
+    juce::Image faceLayer;
+    juce::String glowKey;
+    juce::String faceKey;
+    double lastFaceMs = 0.0;
+    double faceCostMs = 0.0;
+
+public:
     /** The last knob paint skipped a face render that was due. */
     bool faceDeferred = false;
 
 private:
+    /** Glow spots lit at a position: none at the start, else at least two of 48. */
+    static int glowCountFor (float pos);
+    void rebuildSizeCaches (int ringSide);
+    void renderGlow (int width, int height, float s, float pos, int glowCount, float phys);
+    void renderFace (int width, int height, float s, float pos, const juce::String& modeName, float phys);
+
+    void rebuildPointerFrames (int ringSide);
+    /** The pointer from its cached image, re-rendered when the position or placement changes. */
+    void drawPointer (juce::Graphics& g, juce::Point<float> centre, float s, float pos, float phys);
+
+    void stepSparks();
+    void drawSparks (juce::Graphics& g, juce::Point<float> centre, float s);
+    /** A spark's opacity from its age and its distance from the centre. */
+    static float sparkWeight (const Spark& spark);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KalvoLookAndFeel)
 };
 } // namespace kalvo
