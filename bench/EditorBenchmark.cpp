@@ -48,12 +48,3 @@ BENCHMARK (openEditor)->Name ("openEditorColdProcess")->Arg (1)->Iterations (1)-
 BENCHMARK (openEditor)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (repaintUnchanged)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 } // namespace
-
-int main (int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

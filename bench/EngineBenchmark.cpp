@@ -87,12 +87,3 @@ void allCases (benchmark::internal::Benchmark* benchmark)
 
 BENCHMARK (processBlock)->Apply (allCases);
 } // namespace
-
-int main (int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

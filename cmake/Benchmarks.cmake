@@ -6,10 +6,10 @@ if(NOT benchmark_FOUND)
     return()
 endif()
 
-add_executable(kalvo_bench_engine bench/EngineBenchmark.cpp)
-kalvo_strict_warnings(bench/EngineBenchmark.cpp)
+add_executable(kalvo_bench_engine bench/EngineBenchmark.cpp bench/BenchmarkMain.cpp)
+kalvo_strict_warnings(bench/EngineBenchmark.cpp bench/BenchmarkMain.cpp)
 target_link_libraries(kalvo_bench_engine PRIVATE kalvo_shared benchmark::benchmark)
 
-add_executable(kalvo_bench_editor bench/EditorBenchmark.cpp)
+add_executable(kalvo_bench_editor bench/EditorBenchmark.cpp bench/BenchmarkMain.cpp)
 kalvo_strict_warnings(bench/EditorBenchmark.cpp)
 target_link_libraries(kalvo_bench_editor PRIVATE kalvo_shared benchmark::benchmark)
