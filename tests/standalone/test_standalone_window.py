@@ -48,8 +48,16 @@ class StandaloneWindowTest(unittest.TestCase):
             self.assertLess(width, EDITOR_WIDTH + MAX_CHROME)
             self.assertLess(height, EDITOR_HEIGHT + MAX_CHROME)
 
-            click_close_button(window, width)
-            self.assertEqual(app.wait(timeout=20), 0)
+            # The first click can land before the app handles input: click until it quits.
+            for _ in range(10):
+                click_close_button(window, width)
+                try:
+                    self.assertEqual(app.wait(timeout=2), 0)
+                    break
+                except subprocess.TimeoutExpired:
+                    continue
+            else:
+                self.fail("the app did not quit from its close button")
         finally:
             if app.poll() is None:
                 app.kill()
