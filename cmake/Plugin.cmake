@@ -35,7 +35,9 @@ juce_add_plugin(Kalvo
 
 set(KALVO_SOURCES
     plugin/NonFiniteInput.cpp
+    plugin/NumberText.cpp
     plugin/Parameters.cpp
+    plugin/StateBlock.cpp
     plugin/Voicing.cpp
     plugin/PluginProcessor.cpp
     plugin/PluginEditor.cpp

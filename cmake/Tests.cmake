@@ -8,7 +8,8 @@ set(KALVO_TEST_SOURCES
     tests/plugin/SavedStateTest.cpp
     tests/plugin/VoicingTest.cpp
     tests/plugin/EngineTest.cpp
-    tests/plugin/EditorTest.cpp)
+    tests/plugin/EditorTest.cpp
+    tests/plugin/NumberTextTest.cpp)
 
 add_executable(kalvo_tests ${KALVO_TEST_SOURCES})
 kalvo_strict_warnings(${KALVO_TEST_SOURCES})

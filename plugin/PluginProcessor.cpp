@@ -3,7 +3,9 @@
 #include "plugin/Parameters.h"
 #include "plugin/NonFiniteInput.h"
 #include "plugin/PluginEditor.h"
+#include "plugin/NumberText.h"
 #include "plugin/Saturation.h"
+#include "plugin/StateBlock.h"
 #include "plugin/Voicing.h"
 
 #include <cmath>
@@ -29,9 +31,11 @@ void configure (juce::dsp::Compressor<float>& compressor, const kalvo::voicing::
 // VST3 hosts always see a program list; Steinberg's validator rejects an unnamed program 0.
 constexpr auto onlyProgramName = "Default";
 
-/** A "value" of nan or inf would pass straight through JUCE's range handling. NaN reads
-    as 0 like any other non-number, and infinities clamp like any out-of-range value. */
-void replaceNonFiniteValues (juce::ValueTree& state, const juce::AudioProcessorValueTreeState& apvts)
+/** Rewrites each parameter's stored "value" as a plain finite number before JUCE reads it:
+    JUCE's range handling lets NaN through and its number reader overflows on long
+    exponents. NaN reads as 0 like any other non-number; infinities clamp like any
+    out-of-range value. */
+void normaliseStoredValues (juce::ValueTree& state, const juce::AudioProcessorValueTreeState& apvts)
 {
     static const juce::Identifier idAttribute { "id" };
     static const juce::Identifier valueAttribute { "value" };
@@ -43,15 +47,30 @@ void replaceNonFiniteValues (juce::ValueTree& state, const juce::AudioProcessorV
         if (apvts.getParameter (paramId) == nullptr || ! child.hasProperty (valueAttribute))
             continue;
 
-        const auto value = static_cast<double> (child.getProperty (valueAttribute));
+        auto value = kalvo::parseLeadingNumber (child.getProperty (valueAttribute).toString());
 
-        if (std::isfinite (value))
-            continue;
+        if (std::isinf (value))
+        {
+            const auto range = apvts.getParameterRange (paramId);
+            value = static_cast<double> (value > 0 ? range.end : range.start);
+        }
 
-        const auto range = apvts.getParameterRange (paramId);
-        const auto replacement = std::isnan (value) ? 0.0 : static_cast<double> (value > 0 ? range.end : range.start);
-        child.setProperty (valueAttribute, replacement, nullptr);
+        child.setProperty (valueAttribute, value, nullptr);
     }
+}
+
+struct Settings
+{
+    int mode;
+    float amount;
+};
+
+/** The parameters as the engine reads them, once per block. A host can set a parameter to
+    NaN or infinity: the engine then takes it at its default. */
+Settings readSettings (const std::atomic<float>& modeValue, const std::atomic<float>& amountValue)
+{
+    const auto finiteOrZero = [] (float raw) { return std::isfinite (raw) ? raw : 0.0f; };
+    return { static_cast<int> (finiteOrZero (modeValue.load())), finiteOrZero (amountValue.load()) };
 }
 } // namespace
 
@@ -129,8 +148,7 @@ void HarloAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         compressor->reset();
     }
 
-    const auto amount = amountValue->load();
-    const auto mode = static_cast<int> (modeValue->load());
+    const auto [mode, amount] = readSettings (*modeValue, *amountValue);
     const auto drives = kalvo::voicing::drivesFor (mode, amount);
     const auto rampSteps = static_cast<int> (std::floor (oversampledRate * smoothingSeconds));
 
@@ -188,8 +206,7 @@ void HarloAudioProcessor::processChunk (Block hostBlock)
 
 juce::dsp::AudioBlock<float> HarloAudioProcessor::processOversampled (const Block& hostBlock)
 {
-    const auto amount = amountValue->load();
-    const auto mode = static_cast<int> (modeValue->load());
+    const auto [mode, amount] = readSettings (*modeValue, *amountValue);
 
     applyVoicing (mode, amount);
 
@@ -357,14 +374,14 @@ void HarloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void HarloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = kalvo::parseStateBlock (data, sizeInBytes);
 
     // Compared without regard to case; XmlElement::hasTagName would assert on a mismatch.
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
     auto state = juce::ValueTree::fromXml (*xml);
-    replaceNonFiniteValues (state, apvts);
+    normaliseStoredValues (state, apvts);
     apvts.replaceState (state);
 }
 

@@ -1,6 +1,7 @@
 #include "tools/render/OfflineRender.h"
 
 #include "plugin/Parameters.h"
+#include "plugin/StateBlock.h"
 
 namespace kalvo::offline
 {
@@ -70,20 +71,7 @@ juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input,
 
 bool isAcceptableState (const juce::MemoryBlock& state)
 {
-    // The envelope of an XML state: magic, length, text, zero byte.
-    constexpr juce::uint32 xmlMagic = 0x21324356;
-    constexpr size_t headerSize = 8;
-
-    if (state.getSize() <= headerSize || juce::ByteOrder::littleEndianInt (state.getData()) != xmlMagic)
-        return false;
-
-    const auto declaredLength = static_cast<int> (juce::ByteOrder::littleEndianInt (static_cast<const char*> (state.getData()) + 4));
-    if (declaredLength <= 0)
-        return false;
-
-    const auto available = static_cast<int> (state.getSize() - headerSize);
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + headerSize,
-                                                             juce::jmin (available, declaredLength)));
+    const auto xml = parseStateBlock (state.getData(), static_cast<int> (state.getSize()));
     return xml != nullptr && xml->getTagName().equalsIgnoreCase ("Parameters");
 }
 } // namespace kalvo::offline
