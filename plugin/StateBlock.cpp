@@ -7,6 +7,15 @@ namespace
 constexpr juce::uint32 xmlMagic = 0x21324356;
 constexpr int headerSize = 8;
 
+/** JUCE's XML parser can loop for ever on a malformed tag followed by a processing
+    instruction. A saved state holds none after its declaration, so such text is refused. */
+bool hasProcessingInstructionAfterDeclaration (const juce::String& text)
+{
+    const auto body = text.trimStart();
+    const auto declarationEnd = body.startsWith ("<?xml") ? body.indexOf ("?>") : -1;
+    return body.indexOf (declarationEnd < 0 ? 0 : declarationEnd + 2, "<?") >= 0;
+}
+
 bool hasRepeatedAttribute (const juce::XmlElement& element)
 {
     for (int i = 0; i < element.getNumAttributes(); ++i)
@@ -36,7 +45,11 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
     if (! juce::CharPointer_UTF8::isValidString (bytes + headerSize, length))
         return {};
 
-    auto xml = juce::parseXML (juce::String::fromUTF8 (bytes + headerSize, length));
+    const auto text = juce::String::fromUTF8 (bytes + headerSize, length);
+    if (hasProcessingInstructionAfterDeclaration (text))
+        return {};
+
+    auto xml = juce::parseXML (text);
     if (xml == nullptr || hasRepeatedAttribute (*xml))
         return {};
 

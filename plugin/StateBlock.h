@@ -7,6 +7,7 @@ namespace kalvo
 /** The XML of a saved-state block (magic number, length, UTF-8 text, zero byte), or null
     when the block is not one. Text that is not valid UTF-8 or not well-formed XML (an
     attribute repeated in an element included) is refused before JUCE's parser could read
-    past it or keep both copies. A length beyond the data is read as far as the data goes. */
+    past it or keep both copies, and so is a processing instruction after the declaration,
+    on which JUCE's parser can hang. A length beyond the data is read as far as the data goes. */
 std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
 } // namespace kalvo
