@@ -7,6 +7,29 @@ namespace
 constexpr juce::uint32 xmlMagic = 0x21324356;
 constexpr int headerSize = 8;
 
+/** Strict UTF-8: every lead byte followed by exactly its continuation bytes (10xxxxxx).
+    JUCE's own check lets a lead byte before a zero byte through, and its decoder then reads
+    past the end of the string. */
+bool isStrictUtf8 (const char* text, int length)
+{
+    for (int i = 0; i < length;)
+    {
+        const auto lead = static_cast<juce::uint8> (text[i]);
+        const auto extra = lead < 0x80 ? 0 : (lead >= 0xc2 && lead <= 0xdf ? 1 : (lead >= 0xe0 && lead <= 0xef ? 2 : (lead >= 0xf0 && lead <= 0xf4 ? 3 : -1)));
+
+        if (extra < 0 || i + extra >= length)
+            return false;
+
+        for (int k = 1; k <= extra; ++k)
+            if ((static_cast<juce::uint8> (text[i + k]) & 0xc0) != 0x80)
+                return false;
+
+        i += extra + 1;
+    }
+
+    return true;
+}
+
 /** JUCE's XML parser can loop for ever on a malformed tag followed by a processing
     instruction. A saved state holds none after its declaration, so such text is refused. */
 bool hasProcessingInstructionAfterDeclaration (const juce::String& text)
@@ -42,7 +65,7 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
         return {};
 
     const auto length = juce::jmin (sizeInBytes - headerSize, declaredLength);
-    if (! juce::CharPointer_UTF8::isValidString (bytes + headerSize, length))
+    if (! isStrictUtf8 (bytes + headerSize, length))
         return {};
 
     const auto text = juce::String::fromUTF8 (bytes + headerSize, length);

@@ -16,6 +16,7 @@ packages=(
     xvfb xauth lv2-dev sordi
     libclang-rt-19-dev liblilv-dev lv2file libsndfile1-dev xdotool
     python3-fonttools
+    clang-14 libclang-rt-14-dev valgrind
 )
 
 missing=()

@@ -13,6 +13,16 @@ echo "== in-process tests under ASan and UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "$root/build/asan/kalvo_tests" --gtest_brief=1
 
+# One processor shared by audio, message and state threads, under ThreadSanitizer.
+echo "== threads under TSan"
+"$root/scripts/build.sh" build/tsan kalvo_concurrency_tests \
+    -DCMAKE_BUILD_TYPE=Release -DKALVO_ENABLE_LTO=OFF -DKALVO_SANITIZE=thread
+TSAN_OPTIONS=halt_on_error=1 "$root/build/tsan/kalvo_concurrency_tests" --gtest_brief=1
+
+# A short fuzz run per target; scripts/fuzz.sh without an argument runs longer.
+echo "== fuzzers"
+"$root/scripts/fuzz.sh" 60
+
 echo "== every test"
 "$root/scripts/build.sh" build/test all -DCMAKE_BUILD_TYPE=Release -DKALVO_ENABLE_LTO=OFF
 

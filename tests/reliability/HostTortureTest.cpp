@@ -1,0 +1,309 @@
+// What a careless or hostile host does to the built VST3 and LV2, through JUCE's own hosting:
+// repeated opening, every common rate and odd block sizes, re-preparing without a release,
+// dense automation, and parameters and state changed while the audio thread runs.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace
+{
+struct HostedFormat
+{
+    const char* name;
+    std::function<std::unique_ptr<juce::AudioPluginFormat>()> makeFormat;
+    juce::String bundle;
+    // JUCE's VST3 host takes the message manager lock itself to restore state from another
+    // thread; its LV2 host must be called on the message thread, concurrently with audio.
+    bool restoresOffMessageThread;
+    // Why a block longer than prepared cannot be survived yet, or nullptr when it can.
+    const char* oversizedBlockFault;
+
+    friend void PrintTo (const HostedFormat& f, std::ostream* os) { *os << f.name; }
+};
+
+constexpr std::array sampleRates { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+constexpr std::array blockSizes { 512, 1, 64, 3, 4096, 2, 1024, 511 };
+constexpr int preparedBlockSize = 4096;
+constexpr int oversizedBlock = 2 * preparedBlockSize;
+constexpr int openings = 6;
+constexpr int automationInterval = 32;
+constexpr int automationSteps = 300;
+constexpr int messageThreadSteps = 200;
+
+void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, 2.0f * random.nextFloat() - 1.0f);
+}
+
+int countNonFinite (const juce::AudioBuffer<float>& buffer)
+{
+    int count = 0;
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            count += std::isfinite (buffer.getSample (ch, i)) ? 0 : 1;
+
+    return count;
+}
+
+/** Processes a block of noise of the given length and counts the non-finite samples out. */
+int processNoise (juce::AudioPluginInstance& instance, int numSamples, juce::Random& random)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    fillWithNoise (buffer, random);
+    juce::MidiBuffer midi;
+    instance.processBlock (buffer, midi);
+    return countNonFinite (buffer);
+}
+
+juce::MemoryBlock saveState (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock block;
+    instance.getStateInformation (block);
+    return block;
+}
+
+void restoreState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& block)
+{
+    instance.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+}
+
+/** The host's two automatable parameters: "Amount" first, "Mode" right after it. */
+std::pair<juce::AudioProcessorParameter*, juce::AudioProcessorParameter*> amountAndMode (juce::AudioPluginInstance& instance)
+{
+    for (auto* param : instance.getParameters())
+        if (param->getName (100) == "Amount")
+            return { param, instance.getParameters()[param->getParameterIndex() + 1] };
+
+    return {};
+}
+
+void setValueAsHost (juce::AudioProcessorParameter& param, float value)
+{
+    param.beginChangeGesture();
+    param.setValueNotifyingHost (value);
+    param.endChangeGesture();
+}
+
+class HostTortureTest : public testing::TestWithParam<HostedFormat>
+{
+protected:
+    std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormat& hostFormat)
+    {
+        juce::OwnedArray<juce::PluginDescription> types;
+        hostFormat.findAllTypesForFile (types, GetParam().bundle);
+        EXPECT_EQ (types.size(), 1) << GetParam().bundle;
+
+        if (types.isEmpty())
+            return {};
+
+        juce::String error;
+        auto instance = hostFormat.createInstanceFromDescription (*types[0], 44100.0, 512, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    std::unique_ptr<juce::AudioPluginFormat> format = GetParam().makeFormat();
+    juce::Random random { 7 };
+};
+
+TEST_P (HostTortureTest, OpensAndClosesColdAndWarm)
+{
+    const auto openProcessAndClose = [this] (juce::AudioPluginFormat& from)
+    {
+        const auto instance = load (from);
+        ASSERT_NE (instance, nullptr);
+        instance->prepareToPlay (48000.0, 256);
+        EXPECT_EQ (processNoise (*instance, 256, random), 0);
+        instance->releaseResources();
+    };
+
+    // Cold: nothing of the plug-in is loaded and the host itself starts afresh each time.
+    for (int i = 0; i < openings; ++i)
+        openProcessAndClose (*GetParam().makeFormat());
+
+    // Warm: another instance keeps the binary loaded.
+    const auto resident = load (*format);
+    ASSERT_NE (resident, nullptr);
+
+    for (int i = 0; i < openings; ++i)
+        openProcessAndClose (*format);
+}
+
+TEST_P (HostTortureTest, NoiseAtEveryRateAndBlockSizeGivesFiniteOutput)
+{
+    const auto instance = load (*format);
+    ASSERT_NE (instance, nullptr);
+    const auto [amount, mode] = amountAndMode (*instance);
+    ASSERT_NE (amount, nullptr);
+    setValueAsHost (*amount, 1.0f);
+    setValueAsHost (*mode, 1.0f);
+
+    for (const auto rate : sampleRates)
+    {
+        instance->prepareToPlay (rate, preparedBlockSize);
+
+        for (const auto size : blockSizes)
+            EXPECT_EQ (processNoise (*instance, size, random), 0) << rate << " Hz, block " << size;
+
+        instance->releaseResources();
+    }
+}
+
+TEST_P (HostTortureTest, ABlockLargerThanPreparedGivesFiniteOutput)
+{
+    if (GetParam().oversizedBlockFault != nullptr)
+        GTEST_SKIP() << "fault open: " << GetParam().oversizedBlockFault;
+
+    const auto instance = load (*format);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, preparedBlockSize);
+    EXPECT_EQ (processNoise (*instance, 64, random), 0);
+    EXPECT_EQ (processNoise (*instance, oversizedBlock, random), 0);
+    EXPECT_EQ (processNoise (*instance, 64, random), 0);
+}
+
+TEST_P (HostTortureTest, RePreparesAtANewRateWithoutReleasing)
+{
+    const auto instance = load (*format);
+    ASSERT_NE (instance, nullptr);
+
+    for (const auto rate : { 44100.0, 96000.0, 22050.0, 192000.0 })
+    {
+        instance->prepareToPlay (rate, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+
+        // At the default, dry amount the noise must come through, not be silenced.
+        for (int block = 0; block < 4; ++block)
+        {
+            fillWithNoise (buffer, random);
+            instance->processBlock (buffer, midi);
+            EXPECT_EQ (countNonFinite (buffer), 0) << rate;
+        }
+
+        EXPECT_GT (buffer.getRMSLevel (0, 0, buffer.getNumSamples()), 0.1f) << rate;
+    }
+}
+
+TEST_P (HostTortureTest, AutomatesBothParametersEvery32Samples)
+{
+    const auto instance = load (*format);
+    ASSERT_NE (instance, nullptr);
+    const auto [amount, mode] = amountAndMode (*instance);
+    ASSERT_NE (amount, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+
+    for (int step = 0; step < automationSteps; ++step)
+    {
+        setValueAsHost (*amount, static_cast<float> (step % 50) / 49.0f);
+        setValueAsHost (*mode, static_cast<float> ((step / 7) % 5) / 4.0f);
+        ASSERT_EQ (processNoise (*instance, automationInterval, random), 0) << "step " << step;
+    }
+}
+
+TEST_P (HostTortureTest, ParametersAndStateChangeWhileTheAudioThreadRuns)
+{
+    const auto instance = load (*format);
+    ASSERT_NE (instance, nullptr);
+    const auto [amount, mode] = amountAndMode (*instance);
+    ASSERT_NE (amount, nullptr);
+    instance->prepareToPlay (44100.0, 256);
+
+    // States as the host would have saved them; LV2 parameters reach the plug-in with a block.
+    std::vector<juce::MemoryBlock> states;
+
+    for (const auto& [amountValue, modeValue] : { std::pair { 0.25f, 0.5f }, std::pair { 1.0f, 1.0f }, std::pair { 0.0f, 0.0f } })
+    {
+        setValueAsHost (*amount, amountValue);
+        setValueAsHost (*mode, modeValue);
+        processNoise (*instance, 256, random);
+        states.push_back (saveState (*instance));
+    }
+
+    std::atomic<bool> finished { false };
+    std::atomic<bool> restoresStopped { ! GetParam().restoresOffMessageThread };
+    std::atomic<int> nonFiniteSamples { 0 };
+
+    std::thread audio ([&]
+                       {
+                           juce::Random noise (3);
+
+                           while (! finished.load())
+                               nonFiniteSamples += processNoise (*instance, 256, noise);
+                       });
+
+    std::thread stateRestore;
+
+    if (GetParam().restoresOffMessageThread)
+        stateRestore = std::thread ([&]
+                                    {
+                                        for (size_t i = 0; ! finished.load(); ++i)
+                                            restoreState (*instance, states[i % states.size()]);
+
+                                        restoresStopped = true;
+                                    });
+
+    for (int step = 0; step < messageThreadSteps; ++step)
+    {
+        setValueAsHost (*amount, static_cast<float> (step % 20) / 19.0f);
+        setValueAsHost (*mode, static_cast<float> (step % 5) / 4.0f);
+        EXPECT_TRUE (amount->getCurrentValueAsText().isNotEmpty());
+        EXPECT_GE (mode->getValue(), 0.0f);
+
+        if (! GetParam().restoresOffMessageThread)
+            restoreState (*instance, states[static_cast<size_t> (step) % states.size()]);
+
+        // Serves the message manager lock the other thread may be waiting for.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    finished = true;
+    audio.join();
+
+    // The last restore may still wait for the message manager lock.
+    while (! restoresStopped.load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+    if (stateRestore.joinable())
+        stateRestore.join();
+
+    EXPECT_EQ (nonFiniteSamples.load(), 0);
+
+    for (auto* param : instance->getParameters())
+    {
+        EXPECT_GE (param->getValue(), 0.0f);
+        EXPECT_LE (param->getValue(), 1.0f);
+    }
+
+    const auto saved = saveState (*instance);
+    restoreState (*instance, saved);
+    processNoise (*instance, 256, random);
+    EXPECT_EQ (saveState (*instance), saved);
+}
+
+const juce::File vst3Binary { KALVO_VST3_BINARY };
+const juce::File lv2Binary { KALVO_LV2_BINARY };
+
+INSTANTIATE_TEST_SUITE_P (
+    Formats,
+    HostTortureTest,
+    testing::Values (HostedFormat { "VST3",
+                                    [] { return std::make_unique<juce::VST3PluginFormat>(); },
+                                    vst3Binary.getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName(),
+                                    true,
+                                    "JUCE's VST3 wrapper copies the block into its scratch buffer of the prepared size, "
+                                    "writing past its end" },
+                     HostedFormat { "LV2",
+                                    [] { return std::make_unique<juce::LV2PluginFormat>(); },
+                                    lv2Binary.getParentDirectory().getFullPathName(),
+                                    false,
+                                    nullptr }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+} // namespace
