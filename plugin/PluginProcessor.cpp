@@ -120,7 +120,7 @@ void HarloAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     }
 
     const auto oversampledRate = sampleRate * oversamplingFactor;
-    const juce::dsp::ProcessSpec spec { oversampledRate,
+    const juce::dsp::ProcessSpec oversampledSetup { oversampledRate,
                                         static_cast<juce::uint32> (juce::jmax (0, oversampledBlockSize)),
                                         static_cast<juce::uint32> (engineChannels) };
 
@@ -134,7 +134,7 @@ void HarloAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     for (const auto& [filter, type, cutoff] : crossovers)
     {
-        filter->prepare (spec);
+        filter->prepare (oversampledSetup);
         filter->setType (type);
         filter->setCutoffFrequency (cutoff);
     }
@@ -144,7 +144,7 @@ void HarloAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     for (auto* compressor : { &lowCompressor, &midCompressor, &highCompressor })
     {
-        compressor->prepare (spec);
+        compressor->prepare (oversampledSetup);
         compressor->reset();
     }
 

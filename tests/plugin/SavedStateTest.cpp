@@ -1,4 +1,4 @@
-#include "plugin/PluginProcessor.h"
+#include "EngineTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,8 @@
 
 namespace
 {
+using kalvo::test::setRaw;
+
 constexpr auto declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
 
 juce::MemoryBlock saveState (HarloAudioProcessor& processor)
@@ -46,12 +48,6 @@ juce::String xmlTextOf (const juce::MemoryBlock& block)
 float rawValue (HarloAudioProcessor& processor, const char* id)
 {
     return processor.apvts.getRawParameterValue (id)->load();
-}
-
-void setRaw (HarloAudioProcessor& processor, const char* id, float raw)
-{
-    auto* param = processor.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (raw));
 }
 
 TEST (SavedStateTest, FreshInstanceWritesTheExactBytes)
