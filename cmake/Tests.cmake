@@ -1,4 +1,5 @@
 find_package(GTest REQUIRED)
+find_package(X11 REQUIRED)
 include(GoogleTest)
 
 # In-process tests link the shared code: JUCE is not compiled again.
@@ -21,7 +22,8 @@ gtest_discover_tests(kalvo_tests DISCOVERY_TIMEOUT 60)
 juce_add_console_app(kalvo_host_tests PRODUCT_NAME "kalvo_host_tests")
 
 set(KALVO_HOST_TEST_SOURCES
-    tests/TestMain.cpp
+    tests/host/HostTestMain.cpp
+    tests/host/NativeWindows.cpp
     tests/host/PluginHostTest.cpp)
 
 target_sources(kalvo_host_tests PRIVATE ${KALVO_HOST_TEST_SOURCES})
@@ -42,6 +44,7 @@ target_link_libraries(kalvo_host_tests PRIVATE
     juce::juce_audio_processors
     juce::juce_recommended_config_flags
     PNG::PNG JPEG::JPEG ZLIB::ZLIB
+    X11::X11
     GTest::gtest)
 
 add_dependencies(kalvo_host_tests Kalvo_VST3 Kalvo_LV2)

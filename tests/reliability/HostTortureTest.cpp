@@ -1,10 +1,14 @@
 // What a careless or hostile host does to the built VST3 and LV2, through JUCE's own hosting:
 // repeated opening, every common rate and odd block sizes, re-preparing without a release,
-// dense automation, and parameters and state changed while the audio thread runs.
+// dense automation, parameters and state changed while the audio thread runs, and the editor
+// opened and destroyed while it runs.
+#include "../host/NativeWindows.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -33,6 +37,7 @@ constexpr int openings = 6;
 constexpr int automationInterval = 32;
 constexpr int automationSteps = 300;
 constexpr int messageThreadSteps = 200;
+constexpr int editorOpenings = 8;
 
 void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
 {
@@ -286,6 +291,62 @@ TEST_P (HostTortureTest, ParametersAndStateChangeWhileTheAudioThreadRuns)
     restoreState (*instance, saved);
     processNoise (*instance, 256, random);
     EXPECT_EQ (saveState (*instance), saved);
+}
+
+TEST_P (HostTortureTest, EditorOpensAndClosesWhileTheAudioThreadRuns)
+{
+    const auto instance = load (*format);
+    ASSERT_NE (instance, nullptr);
+    const auto [amount, mode] = amountAndMode (*instance);
+    ASSERT_NE (amount, nullptr);
+    instance->prepareToPlay (48000.0, 256);
+
+    std::atomic<bool> finished { false };
+    std::atomic<int> nonFiniteSamples { 0 };
+    std::thread audio ([&]
+                       {
+                           juce::Random noise (5);
+
+                           while (! finished.load())
+                               nonFiniteSamples += processNoise (*instance, 256, noise);
+                       });
+
+    const auto runMessageLoop = [] (int milliseconds)
+    { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); };
+
+    for (int opening = 0; opening < editorOpenings; ++opening)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+
+        // The editor's timer and listeners run while the host moves the parameters.
+        for (int step = 0; step < 5; ++step)
+        {
+            setValueAsHost (*amount, static_cast<float> ((opening + step) % 7) / 6.0f);
+            setValueAsHost (*mode, static_cast<float> ((opening + step) % 5) / 4.0f);
+            runMessageLoop (20);
+        }
+
+        EXPECT_EQ (editor->getWidth(), 405);
+        EXPECT_EQ (editor->getHeight(), 540);
+        ASSERT_NE (editor->getPeer(), nullptr);
+        const auto nested = kalvo::test::nestedWindowSizes (editor->getPeer()->getNativeHandle());
+        EXPECT_NE (std::find (nested.begin(), nested.end(), kalvo::test::WindowSize { 405, 540 }), nested.end())
+            << "the plug-in's own 405x540 window is not inside the host's, opening " << opening;
+
+        // Sometimes the host destroys the editor at once, sometimes after events are served.
+        editor.reset();
+
+        if (opening % 2 == 0)
+            runMessageLoop (10);
+    }
+
+    finished = true;
+    audio.join();
+    EXPECT_EQ (nonFiniteSamples.load(), 0);
+    EXPECT_EQ (instance->getActiveEditor(), nullptr);
 }
 
 const juce::File vst3Binary { KALVO_VST3_BINARY };
