@@ -2,7 +2,10 @@
 #  - Linux: the Debian 13 module sources that scripts/setup.sh unpacks into .deps/juce;
 #  - elsewhere, JUCE_DIR: a checkout of upstream JUCE 8;
 #  - elsewhere, without JUCE_DIR: upstream's release, fetched at configure time.
+# The patches in patches/juce/ are applied to the first and the last; a JUCE_DIR checkout
+# is used as it stands.
 set(KALVO_JUCE_RELEASE "8.0.6")
+file(GLOB kalvo_juce_patches "${CMAKE_SOURCE_DIR}/patches/juce/*.patch")
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     file(GLOB kalvo_juce_config_dirs "${CMAKE_SOURCE_DIR}/.deps/juce/usr/lib/*/cmake/JUCE-*")
@@ -19,7 +22,8 @@ else()
     FetchContent_Declare(JUCE
         GIT_REPOSITORY https://github.com/juce-framework/JUCE.git
         GIT_TAG "${KALVO_JUCE_RELEASE}"
-        GIT_SHALLOW TRUE)
+        GIT_SHALLOW TRUE
+        PATCH_COMMAND git apply --ignore-whitespace --directory=modules ${kalvo_juce_patches})
     FetchContent_MakeAvailable(JUCE)
 endif()
 

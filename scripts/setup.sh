@@ -8,7 +8,7 @@ deps="$root/.deps"
 
 # Debian 12 packages for the build, the tests and the LV2 checks.
 packages=(
-    build-essential cmake ninja-build ccache pkg-config git
+    build-essential cmake ninja-build ccache pkg-config git patch
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
     libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxrender-dev
     libpng-dev libjpeg-dev zlib1g-dev
@@ -37,7 +37,9 @@ fi
 # configuration fetches them without touching the system's own sources.
 juce_version="8.0.6+ds-2"
 juce_root="$deps/juce"
-stamp="$juce_root/.unpacked-$juce_version"
+juce_patches=("$root"/patches/juce/*.patch)
+patches_id="$(cat "${juce_patches[@]}" | sha1sum | cut -c1-12)"
+stamp="$juce_root/.unpacked-$juce_version-$patches_id"
 
 if [[ ! -f "$stamp" ]]; then
     echo "setup: fetching JUCE $juce_version from Debian 13"
@@ -70,6 +72,11 @@ if [[ ! -f "$stamp" ]]; then
         -e '/include("${CMAKE_CURRENT_LIST_DIR}\/VST3_HELPER.cmake")/d' \
         "$cmake_dir/JUCEConfig.cmake"
     rm -f "$cmake_dir"/LV2_HELPER*.cmake "$cmake_dir"/VST3_HELPER*.cmake
+
+    # Mends to JUCE's own code that KALVO cannot make from outside; see patches/juce/.
+    for patch_file in "${juce_patches[@]}"; do
+        patch -d "$juce_root/usr/share/juce/modules" -p1 --forward --quiet < "$patch_file"
+    done
     touch "$stamp"
 fi
 

@@ -23,8 +23,9 @@ struct HostedFormat
     // JUCE's VST3 host takes the message manager lock itself to restore state from another
     // thread; its LV2 host must be called on the message thread, concurrently with audio.
     bool restoresOffMessageThread;
-    // Why a block longer than prepared cannot be survived yet, or nullptr when it can.
-    const char* oversizedBlockFault;
+    // A VST3 host must not send more samples than it prepared; KALVO's VST3 refuses such a
+    // block with silence, while its LV2 processes it.
+    bool silencesBlocksLongerThanPrepared;
 
     friend void PrintTo (const HostedFormat& f, std::ostream* os) { *os << f.name; }
 };
@@ -161,17 +162,33 @@ TEST_P (HostTortureTest, NoiseAtEveryRateAndBlockSizeGivesFiniteOutput)
     }
 }
 
-TEST_P (HostTortureTest, ABlockLargerThanPreparedGivesFiniteOutput)
+TEST_P (HostTortureTest, ABlockLargerThanPreparedIsProcessedOrSilenced)
 {
-    if (GetParam().oversizedBlockFault != nullptr)
-        GTEST_SKIP() << "fault open: " << GetParam().oversizedBlockFault;
-
     const auto instance = load (*format);
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (48000.0, preparedBlockSize);
     EXPECT_EQ (processNoise (*instance, 64, random), 0);
-    EXPECT_EQ (processNoise (*instance, oversizedBlock, random), 0);
-    EXPECT_EQ (processNoise (*instance, 64, random), 0);
+
+    juce::AudioBuffer<float> oversized (2, oversizedBlock);
+    fillWithNoise (oversized, random);
+    juce::MidiBuffer midi;
+    instance->processBlock (oversized, midi);
+    EXPECT_EQ (countNonFinite (oversized), 0);
+
+    // At the default, dry amount the noise comes through unless the block is refused.
+    const auto level = oversized.getRMSLevel (0, 0, oversizedBlock);
+
+    if (GetParam().silencesBlocksLongerThanPrepared)
+        EXPECT_EQ (oversized.getMagnitude (0, oversizedBlock), 0.0f);
+    else
+        EXPECT_GT (level, 0.1f);
+
+    // Blocks of the promised size are processed as before.
+    juce::AudioBuffer<float> after (2, preparedBlockSize);
+    fillWithNoise (after, random);
+    instance->processBlock (after, midi);
+    EXPECT_EQ (countNonFinite (after), 0);
+    EXPECT_GT (after.getRMSLevel (0, 0, preparedBlockSize), 0.1f);
 }
 
 TEST_P (HostTortureTest, RePreparesAtANewRateWithoutReleasing)
@@ -359,12 +376,11 @@ INSTANTIATE_TEST_SUITE_P (
                                     [] { return std::make_unique<juce::VST3PluginFormat>(); },
                                     vst3Binary.getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName(),
                                     true,
-                                    "JUCE's VST3 wrapper copies the block into its scratch buffer of the prepared size, "
-                                    "writing past its end" },
+                                    true },
                      HostedFormat { "LV2",
                                     [] { return std::make_unique<juce::LV2PluginFormat>(); },
                                     lv2Binary.getParentDirectory().getFullPathName(),
                                     false,
-                                    nullptr }),
+                                    false }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 } // namespace
