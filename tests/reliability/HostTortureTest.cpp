@@ -90,6 +90,48 @@ std::pair<juce::AudioProcessorParameter*, juce::AudioProcessorParameter*> amount
     return {};
 }
 
+/** An audio thread that processes blocks of noise through the instance until stopped. */
+class AudioThread
+{
+public:
+    explicit AudioThread (juce::AudioPluginInstance& instance)
+        : thread ([this, &instance]
+                  {
+                      juce::Random noise (3);
+
+                      while (! finished.load())
+                          nonFiniteSamples += processNoise (instance, 256, noise);
+                  })
+    {
+    }
+
+    ~AudioThread() { stop(); }
+
+    AudioThread (const AudioThread&) = delete;
+    AudioThread& operator= (const AudioThread&) = delete;
+
+    /** Stops the thread and answers how many non-finite samples it saw come out. */
+    int stop()
+    {
+        finished = true;
+
+        if (thread.joinable())
+            thread.join();
+
+        return nonFiniteSamples.load();
+    }
+
+private:
+    std::atomic<bool> finished { false };
+    std::atomic<int> nonFiniteSamples { 0 };
+    std::thread thread;
+};
+
+void runMessageLoop (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
 void setValueAsHost (juce::AudioProcessorParameter& param, float value)
 {
     param.beginChangeGesture();
@@ -249,24 +291,15 @@ TEST_P (HostTortureTest, ParametersAndStateChangeWhileTheAudioThreadRuns)
         states.push_back (saveState (*instance));
     }
 
-    std::atomic<bool> finished { false };
+    std::atomic<bool> keepRestoring { true };
     std::atomic<bool> restoresStopped { ! GetParam().restoresOffMessageThread };
-    std::atomic<int> nonFiniteSamples { 0 };
-
-    std::thread audio ([&]
-                       {
-                           juce::Random noise (3);
-
-                           while (! finished.load())
-                               nonFiniteSamples += processNoise (*instance, 256, noise);
-                       });
-
+    AudioThread audio (*instance);
     std::thread stateRestore;
 
     if (GetParam().restoresOffMessageThread)
         stateRestore = std::thread ([&]
                                     {
-                                        for (size_t i = 0; ! finished.load(); ++i)
+                                        for (size_t i = 0; keepRestoring.load(); ++i)
                                             restoreState (*instance, states[i % states.size()]);
 
                                         restoresStopped = true;
@@ -283,20 +316,18 @@ TEST_P (HostTortureTest, ParametersAndStateChangeWhileTheAudioThreadRuns)
             restoreState (*instance, states[static_cast<size_t> (step) % states.size()]);
 
         // Serves the message manager lock the other thread may be waiting for.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        runMessageLoop (1);
     }
 
-    finished = true;
-    audio.join();
+    EXPECT_EQ (audio.stop(), 0);
+    keepRestoring = false;
 
     // The last restore may still wait for the message manager lock.
     while (! restoresStopped.load())
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        runMessageLoop (1);
 
     if (stateRestore.joinable())
         stateRestore.join();
-
-    EXPECT_EQ (nonFiniteSamples.load(), 0);
 
     for (auto* param : instance->getParameters())
     {
@@ -318,18 +349,7 @@ TEST_P (HostTortureTest, EditorOpensAndClosesWhileTheAudioThreadRuns)
     ASSERT_NE (amount, nullptr);
     instance->prepareToPlay (48000.0, 256);
 
-    std::atomic<bool> finished { false };
-    std::atomic<int> nonFiniteSamples { 0 };
-    std::thread audio ([&]
-                       {
-                           juce::Random noise (5);
-
-                           while (! finished.load())
-                               nonFiniteSamples += processNoise (*instance, 256, noise);
-                       });
-
-    const auto runMessageLoop = [] (int milliseconds)
-    { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); };
+    AudioThread audio (*instance);
 
     for (int opening = 0; opening < editorOpenings; ++opening)
     {
@@ -360,9 +380,7 @@ TEST_P (HostTortureTest, EditorOpensAndClosesWhileTheAudioThreadRuns)
             runMessageLoop (10);
     }
 
-    finished = true;
-    audio.join();
-    EXPECT_EQ (nonFiniteSamples.load(), 0);
+    EXPECT_EQ (audio.stop(), 0);
     EXPECT_EQ (instance->getActiveEditor(), nullptr);
 }
 
