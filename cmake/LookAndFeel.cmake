@@ -14,12 +14,9 @@ set(KALVO_LOOKANDFEEL_TEST_SOURCES
     tests/lookandfeel/PointerTest.cpp
     tests/lookandfeel/SparksTest.cpp)
 
-add_executable(kalvo_lookandfeel_tests ${KALVO_LOOKANDFEEL_TEST_SOURCES})
-kalvo_strict_warnings(${KALVO_LOOKANDFEEL_TEST_SOURCES})
-target_link_libraries(kalvo_lookandfeel_tests PRIVATE kalvo_shared GTest::gtest)
+kalvo_add_test_executable(kalvo_lookandfeel_tests ${KALVO_LOOKANDFEEL_TEST_SOURCES})
 # The generator's own output files, checked as written (and before embedding).
 target_compile_definitions(kalvo_lookandfeel_tests PRIVATE KALVO_ART_DIR="${KALVO_ART_DIR}")
-gtest_discover_tests(kalvo_lookandfeel_tests DISCOVERY_TIMEOUT 60)
 
 find_package(benchmark REQUIRED)
 

@@ -7,10 +7,7 @@ set(KALVO_CONCURRENCY_TEST_SOURCES
     tests/reliability/MessageLoopMain.cpp
     tests/reliability/ConcurrentUseTest.cpp)
 
-add_executable(kalvo_concurrency_tests ${KALVO_CONCURRENCY_TEST_SOURCES})
-kalvo_strict_warnings(${KALVO_CONCURRENCY_TEST_SOURCES})
-target_link_libraries(kalvo_concurrency_tests PRIVATE kalvo_shared GTest::gtest)
-gtest_discover_tests(kalvo_concurrency_tests DISCOVERY_TIMEOUT 60)
+kalvo_add_test_executable(kalvo_concurrency_tests ${KALVO_CONCURRENCY_TEST_SOURCES})
 
 # Hostile input the fuzzers found joins the in-process suite, so build/asan runs it too.
 set(KALVO_HOSTILE_INPUT_TEST_SOURCES tests/reliability/HostileInputTest.cpp)

@@ -2,7 +2,15 @@ find_package(GTest REQUIRED)
 find_package(X11 REQUIRED)
 include(GoogleTest)
 
-# In-process tests link the shared code: JUCE is not compiled again.
+# In-process tests link the shared code: JUCE is not compiled again. Each test case is
+# registered with CTest.
+function(kalvo_add_test_executable name)
+    add_executable(${name} ${ARGN})
+    kalvo_strict_warnings(${ARGN})
+    target_link_libraries(${name} PRIVATE kalvo_shared GTest::gtest)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()
+
 set(KALVO_TEST_SOURCES
     tests/TestMain.cpp
     tests/plugin/ProcessorShellTest.cpp
@@ -12,10 +20,7 @@ set(KALVO_TEST_SOURCES
     tests/plugin/EditorTest.cpp
     tests/plugin/NumberTextTest.cpp)
 
-add_executable(kalvo_tests ${KALVO_TEST_SOURCES})
-kalvo_strict_warnings(${KALVO_TEST_SOURCES})
-target_link_libraries(kalvo_tests PRIVATE kalvo_shared GTest::gtest)
-gtest_discover_tests(kalvo_tests DISCOVERY_TIMEOUT 60)
+kalvo_add_test_executable(kalvo_tests ${KALVO_TEST_SOURCES})
 
 # The host tests load the built VST3 and LV2 binaries with JUCE's own hosting: a second,
 # host-side build of JUCE's audio-processor module.
@@ -23,6 +28,7 @@ juce_add_console_app(kalvo_host_tests PRODUCT_NAME "kalvo_host_tests")
 
 set(KALVO_HOST_TEST_SOURCES
     tests/host/HostTestMain.cpp
+    tests/host/HostedPlugin.cpp
     tests/host/NativeWindows.cpp
     tests/host/PluginHostTest.cpp)
 

@@ -1,50 +1,36 @@
 // Loads the built VST3 and LV2 binaries through JUCE's own hosting, as a DAW would.
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "HostedPlugin.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace
 {
+using kalvo::test::findParameter;
 using Set = juce::AudioChannelSet;
 
 struct FormatCase
 {
-    const char* name;
-    std::function<std::unique_ptr<juce::AudioPluginFormat>()> makeFormat;
-    juce::String bundle;
+    kalvo::test::HostedPlugin plugin;
     // JUCE's LV2 host formats patch parameters itself (plain numbers, no scale points) and
     // keeps the ports' fixed stereo layout; its VST3 host asks the plug-in for both.
     bool hostUsesPluginTexts;
     bool hostOffersMono;
 
-    friend void PrintTo (const FormatCase& c, std::ostream* os) { *os << c.name; }
+    friend void PrintTo (const FormatCase& c, std::ostream* os) { *os << c.plugin.name; }
 };
-
-// The build passes the plug-in binaries; hosts are handed the bundle folders.
-const juce::File vst3Binary { KALVO_VST3_BINARY };
-const juce::File lv2Binary { KALVO_LV2_BINARY };
 
 class PluginHostTest : public testing::TestWithParam<FormatCase>
 {
 protected:
     void SetUp() override
     {
-        format = GetParam().makeFormat();
-        juce::OwnedArray<juce::PluginDescription> types;
-        format->findAllTypesForFile (types, GetParam().bundle);
-        ASSERT_EQ (types.size(), 1) << GetParam().bundle;
-        description = *types[0];
+        format = GetParam().plugin.makeFormat();
+        const auto found = kalvo::test::describe (*format, GetParam().plugin.bundle);
+        ASSERT_TRUE (found.has_value());
+        description = *found;
     }
 
-    std::unique_ptr<juce::AudioPluginInstance> load()
-    {
-        juce::String error;
-        auto instance = format->createInstanceFromDescription (description, 44100.0, 512, error);
-        EXPECT_NE (instance, nullptr) << error;
-        return instance;
-    }
+    std::unique_ptr<juce::AudioPluginInstance> load() { return kalvo::test::instantiate (*format, description); }
 
     /** LV2 carries parameter changes both ways as atom messages, which only travel
         while the plug-in runs: a host exchanges them on the next processed block. */
@@ -55,15 +41,6 @@ protected:
         buffer.clear();
         juce::MidiBuffer midi;
         instance.processBlock (buffer, midi);
-    }
-
-    static juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
-    {
-        for (auto* param : instance.getParameters())
-            if (param->getName (100) == name)
-                return param;
-
-        return nullptr;
     }
 
     std::unique_ptr<juce::AudioPluginFormat> format;
@@ -196,15 +173,7 @@ TEST_P (PluginHostTest, ProcessesABlockInPlace)
 INSTANTIATE_TEST_SUITE_P (
     Formats,
     PluginHostTest,
-    testing::Values (FormatCase { "VST3",
-                                  [] { return std::make_unique<juce::VST3PluginFormat>(); },
-                                  vst3Binary.getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName(),
-                                  true,
-                                  true },
-                     FormatCase { "LV2",
-                                  [] { return std::make_unique<juce::LV2PluginFormat>(); },
-                                  lv2Binary.getParentDirectory().getFullPathName(),
-                                  false,
-                                  false }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+    testing::Values (FormatCase { kalvo::test::builtVst3(), true, true },
+                     FormatCase { kalvo::test::builtLv2(), false, false }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.plugin.name); });
 } // namespace

@@ -2,24 +2,20 @@
 // repeated opening, every common rate and odd block sizes, re-preparing without a release,
 // dense automation, parameters and state changed while the audio thread runs, and the editor
 // opened and destroyed while it runs.
+#include "../host/HostedPlugin.h"
 #include "../host/NativeWindows.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <thread>
 
 namespace
 {
 struct HostedFormat
 {
-    const char* name;
-    std::function<std::unique_ptr<juce::AudioPluginFormat>()> makeFormat;
-    juce::String bundle;
+    kalvo::test::HostedPlugin plugin;
     // JUCE's VST3 host takes the message manager lock itself to restore state from another
     // thread; its LV2 host must be called on the message thread, concurrently with audio.
     bool restoresOffMessageThread;
@@ -27,7 +23,7 @@ struct HostedFormat
     // block with silence, while its LV2 processes it.
     bool silencesBlocksLongerThanPrepared;
 
-    friend void PrintTo (const HostedFormat& f, std::ostream* os) { *os << f.name; }
+    friend void PrintTo (const HostedFormat& f, std::ostream* os) { *os << f.plugin.name; }
 };
 
 constexpr std::array sampleRates { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
@@ -80,14 +76,10 @@ void restoreState (juce::AudioPluginInstance& instance, const juce::MemoryBlock&
     instance.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 }
 
-/** The host's two automatable parameters: "Amount" first, "Mode" right after it. */
+/** The host's two automatable parameters, "Amount" and "Mode". */
 std::pair<juce::AudioProcessorParameter*, juce::AudioProcessorParameter*> amountAndMode (juce::AudioPluginInstance& instance)
 {
-    for (auto* param : instance.getParameters())
-        if (param->getName (100) == "Amount")
-            return { param, instance.getParameters()[param->getParameterIndex() + 1] };
-
-    return {};
+    return { kalvo::test::findParameter (instance, "Amount"), kalvo::test::findParameter (instance, "Mode") };
 }
 
 /** An audio thread that processes blocks of noise through the instance until stopped. */
@@ -144,20 +136,11 @@ class HostTortureTest : public testing::TestWithParam<HostedFormat>
 protected:
     std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormat& hostFormat)
     {
-        juce::OwnedArray<juce::PluginDescription> types;
-        hostFormat.findAllTypesForFile (types, GetParam().bundle);
-        EXPECT_EQ (types.size(), 1) << GetParam().bundle;
-
-        if (types.isEmpty())
-            return {};
-
-        juce::String error;
-        auto instance = hostFormat.createInstanceFromDescription (*types[0], 44100.0, 512, error);
-        EXPECT_NE (instance, nullptr) << error;
-        return instance;
+        const auto description = kalvo::test::describe (hostFormat, GetParam().plugin.bundle);
+        return description.has_value() ? kalvo::test::instantiate (hostFormat, *description) : nullptr;
     }
 
-    std::unique_ptr<juce::AudioPluginFormat> format = GetParam().makeFormat();
+    std::unique_ptr<juce::AudioPluginFormat> format = GetParam().plugin.makeFormat();
     juce::Random random { 7 };
 };
 
@@ -174,7 +157,7 @@ TEST_P (HostTortureTest, OpensAndClosesColdAndWarm)
 
     // Cold: nothing of the plug-in is loaded and the host itself starts afresh each time.
     for (int i = 0; i < openings; ++i)
-        openProcessAndClose (*GetParam().makeFormat());
+        openProcessAndClose (*GetParam().plugin.makeFormat());
 
     // Warm: another instance keeps the binary loaded.
     const auto resident = load (*format);
@@ -384,21 +367,10 @@ TEST_P (HostTortureTest, EditorOpensAndClosesWhileTheAudioThreadRuns)
     EXPECT_EQ (instance->getActiveEditor(), nullptr);
 }
 
-const juce::File vst3Binary { KALVO_VST3_BINARY };
-const juce::File lv2Binary { KALVO_LV2_BINARY };
-
 INSTANTIATE_TEST_SUITE_P (
     Formats,
     HostTortureTest,
-    testing::Values (HostedFormat { "VST3",
-                                    [] { return std::make_unique<juce::VST3PluginFormat>(); },
-                                    vst3Binary.getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName(),
-                                    true,
-                                    true },
-                     HostedFormat { "LV2",
-                                    [] { return std::make_unique<juce::LV2PluginFormat>(); },
-                                    lv2Binary.getParentDirectory().getFullPathName(),
-                                    false,
-                                    false }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+    testing::Values (HostedFormat { kalvo::test::builtVst3(), true, true },
+                     HostedFormat { kalvo::test::builtLv2(), false, false }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.plugin.name); });
 } // namespace

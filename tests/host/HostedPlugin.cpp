@@ -1,0 +1,52 @@
+#include "HostedPlugin.h"
+
+#include <gtest/gtest.h>
+
+namespace kalvo::test
+{
+// The build passes the plug-in binaries; hosts are handed the bundle folders.
+HostedPlugin builtVst3()
+{
+    const juce::File binary { KALVO_VST3_BINARY };
+    return { "VST3",
+             [] { return std::make_unique<juce::VST3PluginFormat>(); },
+             binary.getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName() };
+}
+
+HostedPlugin builtLv2()
+{
+    const juce::File binary { KALVO_LV2_BINARY };
+    return { "LV2",
+             [] { return std::make_unique<juce::LV2PluginFormat>(); },
+             binary.getParentDirectory().getFullPathName() };
+}
+
+std::optional<juce::PluginDescription> describe (juce::AudioPluginFormat& format, const juce::String& bundle)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundle);
+    EXPECT_EQ (types.size(), 1) << bundle;
+
+    if (types.size() != 1)
+        return std::nullopt;
+
+    return *types[0];
+}
+
+std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormat& format, const juce::PluginDescription& description)
+{
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (description, 44100.0, 512, error);
+    EXPECT_NE (instance, nullptr) << error;
+    return instance;
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* param : instance.getParameters())
+        if (param->getName (100) == name)
+            return param;
+
+    return nullptr;
+}
+} // namespace kalvo::test

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kalvo::test
+{
+/** One of the built plug-ins as a host finds it: a format and the bundle folder to scan. */
+struct HostedPlugin
+{
+    const char* name;
+    std::function<std::unique_ptr<juce::AudioPluginFormat>()> makeFormat;
+    juce::String bundle;
+};
+
+HostedPlugin builtVst3();
+HostedPlugin builtLv2();
+
+/** The one plug-in the bundle holds; a test failure and nothing when it holds another number. */
+std::optional<juce::PluginDescription> describe (juce::AudioPluginFormat& format, const juce::String& bundle);
+
+/** An instance as a host creates it at 44.1 kHz and 512 samples; a test failure and null when it cannot. */
+std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormat& format, const juce::PluginDescription& description);
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name);
+} // namespace kalvo::test
