@@ -24,13 +24,14 @@ set(KALVO_ARTGEN_SOURCES
     tools/artgen/SmallArt.cpp
     tools/artgen/TextMask.cpp)
 
-# The drawing code is a library of its own so that the benchmarks can time it.
+# The drawing code is a library of its own so that the benchmarks can time it. Drawing the
+# art takes seconds, not minutes, only when optimised and uninstrumented, whatever the build
+# type and sanitizers of the folder.
 add_library(kalvo_artgen_core STATIC ${KALVO_ARTGEN_SOURCES})
 kalvo_strict_warnings(${KALVO_ARTGEN_SOURCES})
 find_package(Threads REQUIRED)
 target_include_directories(kalvo_artgen_core PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tools/artgen")
 target_link_libraries(kalvo_artgen_core PUBLIC PNG::PNG Freetype::Freetype Threads::Threads)
-# Drawing the art takes seconds, not minutes, only when optimised, whatever the build type.
 target_compile_options(kalvo_artgen_core PRIVATE $<$<NOT:$<CONFIG:Release>>:-O2>)
 
 add_executable(kalvo_artgen tools/artgen/Main.cpp)
@@ -39,9 +40,19 @@ target_link_libraries(kalvo_artgen PRIVATE kalvo_artgen_core)
 
 add_executable(kalvo_embed tools/artgen/EmbedResources.cpp)
 kalvo_strict_warnings(tools/artgen/EmbedResources.cpp)
+kalvo_without_sanitizers(kalvo_artgen_core kalvo_artgen kalvo_embed)
+
+# KALVO_PREBUILT_ART names a folder of art another build folder drew (scripts/test.sh
+# shares build/test's with the sanitizer folders), so that it is drawn once.
+set(KALVO_PREBUILT_ART "" CACHE PATH "Folder of art drawn by another build folder")
+
+if(KALVO_PREBUILT_ART)
+    set(KALVO_ART_DIR "${KALVO_PREBUILT_ART}")
+else()
+    set(KALVO_ART_DIR "${CMAKE_BINARY_DIR}/art")
+endif()
 
 # Resource order is the plug-in's: the font, then the images as BinaryData 1 to 8.
-set(KALVO_ART_DIR "${CMAKE_BINARY_DIR}/art")
 set(KALVO_ART_FILES
     "${KALVO_ART_DIR}/ring-bg.png"
     "${KALVO_ART_DIR}/ring-active.png"
@@ -52,21 +63,29 @@ set(KALVO_ART_FILES
     "${KALVO_ART_DIR}/button-off.png"
     "${KALVO_ART_DIR}/button-on.png")
 
-add_custom_command(
-    OUTPUT ${KALVO_ART_FILES}
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${KALVO_ART_DIR}"
-    COMMAND kalvo_artgen "${KALVO_FONT_FILE}" "${KALVO_ART_DIR}"
-    DEPENDS kalvo_artgen "${KALVO_FONT_FILE}"
-    COMMENT "Drawing KALVO's art"
-    VERBATIM)
+if(KALVO_PREBUILT_ART)
+    foreach(art_file IN LISTS KALVO_ART_FILES)
+        if(NOT EXISTS "${art_file}")
+            message(FATAL_ERROR "KALVO_PREBUILT_ART: ${art_file} is missing; build the folder that draws it first.")
+        endif()
+    endforeach()
+else()
+    add_custom_command(
+        OUTPUT ${KALVO_ART_FILES}
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${KALVO_ART_DIR}"
+        COMMAND kalvo_artgen "${KALVO_FONT_FILE}" "${KALVO_ART_DIR}"
+        DEPENDS kalvo_artgen "${KALVO_FONT_FILE}"
+        COMMENT "Drawing KALVO's art"
+        VERBATIM)
 
-# The composed editor, for looking at the art in place: ninja kalvo_art_mock.
-add_custom_target(kalvo_art_mock
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${KALVO_ART_DIR}"
-    COMMAND kalvo_artgen "${KALVO_FONT_FILE}" "${KALVO_ART_DIR}" --mock
-    DEPENDS kalvo_artgen
-    COMMENT "Writing the editor mocks to ${KALVO_ART_DIR}"
-    VERBATIM)
+    # The composed editor, for looking at the art in place: ninja kalvo_art_mock.
+    add_custom_target(kalvo_art_mock
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${KALVO_ART_DIR}"
+        COMMAND kalvo_artgen "${KALVO_FONT_FILE}" "${KALVO_ART_DIR}" --mock
+        DEPENDS kalvo_artgen
+        COMMENT "Writing the editor mocks to ${KALVO_ART_DIR}"
+        VERBATIM)
+endif()
 
 set(KALVO_BINARY_DATA_DIR "${CMAKE_BINARY_DIR}/binarydata")
 

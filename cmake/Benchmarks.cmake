@@ -1,4 +1,5 @@
-# Benchmarks (not tests): run them by hand, see the README.
+# Benchmarks (not tests): run them by hand, see the README. Each shares one main, which keeps
+# JUCE's message manager and fonts up for the whole run.
 find_package(benchmark QUIET)
 
 if(NOT benchmark_FOUND)
@@ -6,10 +7,20 @@ if(NOT benchmark_FOUND)
     return()
 endif()
 
-add_executable(kalvo_bench_engine bench/EngineBenchmark.cpp bench/BenchmarkMain.cpp)
-kalvo_strict_warnings(bench/EngineBenchmark.cpp bench/BenchmarkMain.cpp)
-target_link_libraries(kalvo_bench_engine PRIVATE kalvo_shared benchmark::benchmark)
+kalvo_strict_warnings(bench/BenchmarkMain.cpp)
 
-add_executable(kalvo_bench_editor bench/EditorBenchmark.cpp bench/BenchmarkMain.cpp)
-kalvo_strict_warnings(bench/EditorBenchmark.cpp)
-target_link_libraries(kalvo_bench_editor PRIVATE kalvo_shared benchmark::benchmark)
+function(kalvo_add_benchmark name)
+    add_executable(${name} bench/BenchmarkMain.cpp ${ARGN})
+    kalvo_strict_warnings(${ARGN})
+    target_link_libraries(${name} PRIVATE kalvo_shared benchmark::benchmark)
+endfunction()
+
+kalvo_add_benchmark(kalvo_bench_engine bench/EngineBenchmark.cpp)
+kalvo_add_benchmark(kalvo_bench_editor bench/EditorBenchmark.cpp)
+
+kalvo_add_benchmark(kalvo_lookandfeel_bench
+    bench/lookandfeel/ResampleBench.cpp
+    bench/lookandfeel/ArtGeneratorBench.cpp
+    bench/lookandfeel/KnobBench.cpp)
+target_link_libraries(kalvo_lookandfeel_bench PRIVATE kalvo_artgen_core)
+target_compile_definitions(kalvo_lookandfeel_bench PRIVATE KALVO_FONT_FILE="${KALVO_FONT_FILE}")

@@ -3,7 +3,7 @@
 #  - elsewhere, JUCE_DIR: a checkout of upstream JUCE 8;
 #  - elsewhere, without JUCE_DIR: upstream's release, fetched at configure time.
 # The patches in patches/juce/ are applied to the first and the last; a JUCE_DIR checkout
-# is used as it stands.
+# must already carry them, or the configure step stops.
 set(KALVO_JUCE_RELEASE "8.0.6")
 file(GLOB kalvo_juce_patches "${CMAKE_SOURCE_DIR}/patches/juce/*.patch")
 
@@ -16,6 +16,21 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
 
     find_package(JUCE CONFIG REQUIRED PATHS ${kalvo_juce_config_dirs} NO_DEFAULT_PATH)
 elseif(JUCE_DIR)
+    find_package(Git REQUIRED)
+
+    foreach(patch_file IN LISTS kalvo_juce_patches)
+        execute_process(
+            COMMAND "${GIT_EXECUTABLE}" apply --check --reverse --ignore-whitespace --directory=modules "${patch_file}"
+            WORKING_DIRECTORY "${JUCE_DIR}"
+            RESULT_VARIABLE patch_missing
+            OUTPUT_QUIET ERROR_QUIET)
+
+        if(patch_missing)
+            message(FATAL_ERROR "${JUCE_DIR} lacks ${patch_file}. Apply it first:\n"
+                "  git -C \"${JUCE_DIR}\" apply --ignore-whitespace --directory=modules \"${patch_file}\"")
+        endif()
+    endforeach()
+
     add_subdirectory("${JUCE_DIR}" "${CMAKE_BINARY_DIR}/JUCE")
 else()
     include(FetchContent)

@@ -1,4 +1,4 @@
-# Tests and benchmarks of the look-and-feel: the embedded art, the resampler and the blur.
+# Tests of the look-and-feel: the embedded art, the resampler, the blur and the drawing.
 
 set(KALVO_LOOKANDFEEL_TEST_SOURCES
     tests/TestMain.cpp
@@ -17,15 +17,3 @@ set(KALVO_LOOKANDFEEL_TEST_SOURCES
 kalvo_add_test_executable(kalvo_lookandfeel_tests ${KALVO_LOOKANDFEEL_TEST_SOURCES})
 # The generator's own output files, checked as written (and before embedding).
 target_compile_definitions(kalvo_lookandfeel_tests PRIVATE KALVO_ART_DIR="${KALVO_ART_DIR}")
-
-find_package(benchmark REQUIRED)
-
-# Benchmarks, not tests: run by hand, e.g. build/<dir>/kalvo_lookandfeel_bench.
-set(KALVO_LOOKANDFEEL_BENCH_SOURCES
-    bench/lookandfeel/ResampleBench.cpp
-    bench/lookandfeel/ArtGeneratorBench.cpp
-    bench/lookandfeel/KnobBench.cpp)
-add_executable(kalvo_lookandfeel_bench ${KALVO_LOOKANDFEEL_BENCH_SOURCES})
-kalvo_strict_warnings(${KALVO_LOOKANDFEEL_BENCH_SOURCES})
-target_link_libraries(kalvo_lookandfeel_bench PRIVATE kalvo_shared kalvo_artgen_core benchmark::benchmark_main)
-target_compile_definitions(kalvo_lookandfeel_bench PRIVATE KALVO_FONT_FILE="${KALVO_FONT_FILE}")

@@ -9,18 +9,6 @@ set(KALVO_CONCURRENCY_TEST_SOURCES
 
 kalvo_add_test_executable(kalvo_concurrency_tests ${KALVO_CONCURRENCY_TEST_SOURCES})
 
-# Hostile input the fuzzers found joins the in-process suite, so build/asan runs it too.
-set(KALVO_HOSTILE_INPUT_TEST_SOURCES tests/reliability/HostileInputTest.cpp)
-target_sources(kalvo_tests PRIVATE ${KALVO_HOSTILE_INPUT_TEST_SOURCES})
-kalvo_strict_warnings(${KALVO_HOSTILE_INPUT_TEST_SOURCES})
-
-# The host torture shares the host tests' executable and its host-side build of JUCE. Its
-# threaded case pumps the message loop, which JUCE allows only with modal loops.
-set(KALVO_HOST_TORTURE_SOURCES tests/reliability/HostTortureTest.cpp)
-target_sources(kalvo_host_tests PRIVATE ${KALVO_HOST_TORTURE_SOURCES})
-kalvo_strict_warnings(${KALVO_HOST_TORTURE_SOURCES})
-target_compile_definitions(kalvo_host_tests PRIVATE JUCE_MODAL_LOOPS_PERMITTED=1)
-
 # Tools under valgrind's memcheck. A command runs in a scratch folder holding input.wav.
 find_program(KALVO_VALGRIND valgrind REQUIRED)
 

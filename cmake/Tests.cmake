@@ -18,7 +18,9 @@ set(KALVO_TEST_SOURCES
     tests/plugin/VoicingTest.cpp
     tests/plugin/EngineTest.cpp
     tests/plugin/EditorTest.cpp
-    tests/plugin/NumberTextTest.cpp)
+    tests/plugin/NumberTextTest.cpp
+    # Hostile input the fuzzers found.
+    tests/reliability/HostileInputTest.cpp)
 
 kalvo_add_test_executable(kalvo_tests ${KALVO_TEST_SOURCES})
 
@@ -30,7 +32,8 @@ set(KALVO_HOST_TEST_SOURCES
     tests/host/HostTestMain.cpp
     tests/host/HostedPlugin.cpp
     tests/host/NativeWindows.cpp
-    tests/host/PluginHostTest.cpp)
+    tests/host/PluginHostTest.cpp
+    tests/reliability/HostTortureTest.cpp)
 
 target_sources(kalvo_host_tests PRIVATE ${KALVO_HOST_TEST_SOURCES})
 kalvo_strict_warnings(${KALVO_HOST_TEST_SOURCES})
@@ -44,7 +47,9 @@ target_compile_definitions(kalvo_host_tests PRIVATE
     JUCE_INCLUDE_JPEGLIB_CODE=0
     JUCE_INCLUDE_ZLIB_CODE=0
     KALVO_VST3_BINARY="$<TARGET_FILE:Kalvo_VST3>"
-    KALVO_LV2_BINARY="$<TARGET_FILE:Kalvo_LV2>")
+    KALVO_LV2_BINARY="$<TARGET_FILE:Kalvo_LV2>"
+    # The torture's threaded cases pump the message loop, which JUCE allows only with modal loops.
+    JUCE_MODAL_LOOPS_PERMITTED=1)
 
 target_link_libraries(kalvo_host_tests PRIVATE
     juce::juce_audio_processors

@@ -1,35 +1,61 @@
 #!/usr/bin/env bash
-# Sets up everything, builds the test configurations and runs every test.
+# Sets up everything, builds the test configurations and runs every test. The plain tree runs
+# first, so an ordinary failure shows early; the sanitizer trees follow and reuse its art.
+# Each stage's wall time is printed as it ends, and all of them at the end.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/setup.sh"
-mkdir -p "$root/build"
+stage_times=()
 
-# The in-process tests and the hosted VST3 and LV2 (their wrappers included) under
-# AddressSanitizer and UndefinedBehaviorSanitizer, JUCE included.
-echo "== in-process and host tests under ASan and UBSan"
-"$root/scripts/build.sh" build/asan kalvo_tests,kalvo_host_tests \
-    -DCMAKE_BUILD_TYPE=Release -DKALVO_ENABLE_LTO=OFF -DKALVO_SANITIZE=address,undefined
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
-"$root/build/asan/kalvo_tests" --gtest_brief=1
-HOME="$root/build/asan/host-test-home" xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$root/build/asan/kalvo_host_tests_artefacts/Release/kalvo_host_tests" --gtest_brief=1
-unset ASAN_OPTIONS UBSAN_OPTIONS
+print_stage_times() {
+    ((${#stage_times[@]})) && printf '== stage times\n' && printf '   %s\n' "${stage_times[@]}"
+}
+trap print_stage_times EXIT
 
-# One processor shared by audio, message and state threads, under ThreadSanitizer.
-echo "== threads under TSan"
-"$root/scripts/build.sh" build/tsan kalvo_concurrency_tests \
-    -DCMAKE_BUILD_TYPE=Release -DKALVO_ENABLE_LTO=OFF -DKALVO_SANITIZE=thread
-TSAN_OPTIONS=halt_on_error=1 "$root/build/tsan/kalvo_concurrency_tests" --gtest_brief=1
-
-# A short fuzz run per target; scripts/fuzz.sh without an argument runs longer.
-echo "== fuzzers"
-"$root/scripts/fuzz.sh" 60
-
-echo "== every test"
-"$root/scripts/build.sh" build/test all -DCMAKE_BUILD_TYPE=Release -DKALVO_ENABLE_LTO=OFF
+# stage NAME COMMAND...: runs a command as one timed stage.
+stage() {
+    local name="$1" started=$SECONDS
+    shift
+    echo "== $name"
+    "$@"
+    stage_times+=("$(printf '%-34s %5d s' "$name" $((SECONDS - started)))")
+    echo "== $name: $((SECONDS - started)) s"
+}
 
 # A virtual X display for anything that opens a window.
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+with_display() {
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+}
+
+stage "set-up" "$root/scripts/setup.sh"
+mkdir -p "$root/build"
+
+release=(-DCMAKE_BUILD_TYPE=Release -DKALVO_ENABLE_LTO=OFF)
+shared_art=(-DKALVO_PREBUILT_ART="$root/build/test/art")
+
+stage "build: test" "$root/scripts/build.sh" build/test all "${release[@]}"
+stage "run: every test" with_display \
     ctest --test-dir "$root/build/test" --output-on-failure --parallel "$(nproc)"
+
+# The in-process tests, the look-and-feel, the hosted VST3 and LV2 (their wrappers included)
+# and the fuzz targets' seeds and kept regressions under AddressSanitizer and
+# UndefinedBehaviorSanitizer, JUCE included.
+stage "build: asan" "$root/scripts/build.sh" build/asan \
+    kalvo_tests,kalvo_lookandfeel_tests,kalvo_host_tests,kalvo_fuzz_replay_state,kalvo_fuzz_replay_parameter_text \
+    "${release[@]}" "${shared_art[@]}" -DKALVO_SANITIZE=address,undefined
+
+run_under_asan() {
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+    export LSAN_OPTIONS="suppressions=$root/tests/reliability/third-party-leaks.supp:print_suppressions=0"
+    "$root/build/asan/kalvo_tests" --gtest_brief=1
+    with_display "$root/build/asan/kalvo_lookandfeel_tests" --gtest_brief=1
+    HOME="$root/build/asan/host-test-home" with_display \
+        "$root/build/asan/kalvo_host_tests_artefacts/Release/kalvo_host_tests" --gtest_brief=1
+    ctest --test-dir "$root/build/asan" --output-on-failure -R '^FuzzReplay\.'
+}
+stage "run: asan" run_under_asan
+
+# One processor shared by audio, message and state threads, under ThreadSanitizer.
+stage "build: tsan" "$root/scripts/build.sh" build/tsan kalvo_concurrency_tests \
+    "${release[@]}" "${shared_art[@]}" -DKALVO_SANITIZE=thread
+stage "run: tsan" env TSAN_OPTIONS=halt_on_error=1 "$root/build/tsan/kalvo_concurrency_tests" --gtest_brief=1
