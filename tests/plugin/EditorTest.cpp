@@ -1,4 +1,6 @@
 #include "EngineTestHelpers.h"
+#include "lookandfeel/ComponentProperties.h"
+#include "lookandfeel/Geometry.h"
 #include "plugin/PluginEditor.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,8 @@ struct HarloAudioProcessorEditorTestAccess
 
 namespace
 {
+using kalvo::params::amountId;
+using kalvo::params::modeId;
 using namespace kalvo::test;
 using Access = HarloAudioProcessorEditorTestAccess;
 
@@ -52,7 +56,7 @@ TEST (EditorLayoutTest, BoundsAtTheFixedSize)
     const auto editor = openEditor (processor);
     Access access (*editor);
 
-    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 405, 540));
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, kalvo::geometry::windowWidth, kalvo::geometry::windowHeight));
     EXPECT_EQ (access.dotScale().getBounds(), juce::Rectangle<int> (62, 128, 281, 281));
     EXPECT_EQ (access.knob().getBounds(), juce::Rectangle<int> (90, 156, 225, 225));
 
@@ -62,7 +66,7 @@ TEST (EditorLayoutTest, BoundsAtTheFixedSize)
     {
         EXPECT_EQ (access.button (index).getBounds(), buttons[static_cast<size_t> (index)]) << texts[index];
         EXPECT_EQ (access.button (index).getButtonText(), texts[index]);
-        EXPECT_EQ (static_cast<int> (access.button (index).getProperties()["mode"]), index);
+        EXPECT_EQ (static_cast<int> (access.button (index).getProperties()[kalvo::properties::mode]), index);
     }
 
     EXPECT_EQ (access.lensArea(), juce::Rectangle<int> (21, 21, 182, 182));
@@ -107,28 +111,28 @@ TEST (EditorKnobTest, KnobIsSetUpForTheAmount)
 TEST (EditorKnobTest, AmountReachesTheKnobAndTheDots)
 {
     HarloAudioProcessor processor;
-    setRaw (processor, "AMOUNT", 0.5f);
+    setRaw (processor, amountId, 0.5f);
     const auto editor = openEditor (processor);
     Access access (*editor);
     EXPECT_EQ (access.knob().getValue(), 0.5);
 
-    setRaw (processor, "AMOUNT", 0.25f);
+    setRaw (processor, amountId, 0.25f);
     EXPECT_EQ (access.knob().getValue(), 0.25);
 
     access.knob().setValue (0.0, juce::sendNotificationSync); // as a double-click does
-    EXPECT_EQ (processor.apvts.getRawParameterValue ("AMOUNT")->load(), 0.0f);
+    EXPECT_EQ (processor.apvts.getRawParameterValue (amountId)->load(), 0.0f);
 }
 
 TEST (EditorModeTest, OpeningShowsTheCurrentMode)
 {
     HarloAudioProcessor processor;
-    setRaw (processor, "MODE", 3.0f);
+    setRaw (processor, modeId, 3.0f);
     const auto editor = openEditor (processor);
     Access access (*editor);
 
     for (int index = 0; index < 5; ++index)
         EXPECT_EQ (access.button (index).getToggleState(), index == 3);
-    EXPECT_EQ (access.knob().getProperties()["modeName"].toString(), "PAD");
+    EXPECT_EQ (access.knob().getProperties()[kalvo::properties::modeName].toString(), "PAD");
 }
 
 TEST (EditorModeTest, ClickSetsTheModeInOneGestureAndTheSelectedButtonDoesNothing)
@@ -136,17 +140,17 @@ TEST (EditorModeTest, ClickSetsTheModeInOneGestureAndTheSelectedButtonDoesNothin
     HarloAudioProcessor processor;
     const auto editor = openEditor (processor);
     Access access (*editor);
-    auto* mode = processor.apvts.getParameter ("MODE");
+    auto* mode = processor.apvts.getParameter (modeId);
     ModeListener listener;
     mode->addListener (&listener);
 
     access.button (2).onClick();
-    EXPECT_EQ (processor.apvts.getRawParameterValue ("MODE")->load(), 2.0f);
+    EXPECT_EQ (processor.apvts.getRawParameterValue (modeId)->load(), 2.0f);
     EXPECT_EQ (listener.gestures, 1);
     EXPECT_EQ (listener.changes, 1);
     EXPECT_TRUE (access.button (2).getToggleState());
     EXPECT_FALSE (access.button (0).getToggleState());
-    EXPECT_EQ (access.knob().getProperties()["modeName"].toString(), "BASS");
+    EXPECT_EQ (access.knob().getProperties()[kalvo::properties::modeName].toString(), "BASS");
 
     access.button (2).onClick();
     EXPECT_EQ (listener.gestures, 1);
@@ -162,10 +166,10 @@ TEST (EditorModeTest, HostChangesReachTheButtons)
     const auto editor = openEditor (processor);
     Access access (*editor);
 
-    setRaw (processor, "MODE", 4.0f);
+    setRaw (processor, modeId, 4.0f);
     for (int index = 0; index < 5; ++index)
         EXPECT_EQ (access.button (index).getToggleState(), index == 4);
-    EXPECT_EQ (access.knob().getProperties()["modeName"].toString(), "EXTRA");
+    EXPECT_EQ (access.knob().getProperties()[kalvo::properties::modeName].toString(), "EXTRA");
 
     processor.setStateInformation (nullptr, 0); // refused: nothing changes
     EXPECT_TRUE (access.button (4).getToggleState());
@@ -217,11 +221,11 @@ TEST (EditorPaintTest, BackgroundCacheMatchesThePhysicalSize)
     const auto editor = openEditor (processor);
     Access access (*editor);
 
-    for (const auto& [scale, width, height] : { std::tuple { 1.0f, 405, 540 }, std::tuple { 2.0f, 810, 1080 }, std::tuple { 1.0f, 405, 540 } })
+    for (const auto scale : { 1, 2, 1 })
     {
-        const auto image = paintAtScale (*editor, scale);
-        EXPECT_EQ (access.backgroundCache().getWidth(), width);
-        EXPECT_EQ (access.backgroundCache().getHeight(), height);
+        const auto image = paintAtScale (*editor, static_cast<float> (scale));
+        EXPECT_EQ (access.backgroundCache().getWidth(), kalvo::geometry::windowWidth * scale);
+        EXPECT_EQ (access.backgroundCache().getHeight(), kalvo::geometry::windowHeight * scale);
 
         // The art covers the window: no black corner where leather belongs.
         const auto corner = image.getPixelAt (image.getWidth() / 20, image.getHeight() / 2);
