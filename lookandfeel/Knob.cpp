@@ -185,7 +185,7 @@ void KalvoLookAndFeel::renderFace (int width, int height, float s, float pos, co
     const auto centre = juce::Point<float> (w, h) / 2.0f;
     const auto box = juce::jmax (minimumTextBox, juce::roundToInt (textBoxUnits * s));
 
-    const auto percent = juce::roundToInt (100.0f * pos);
+    const auto percent = dial::percentFor (pos);
     if (const auto key = juce::String (percent) + "|" + juce::String (ringPx); key != valueLine.key)
     {
         valueLine = buildLine (juce::String (percent), valueFontUnits, valueOffsetUnits, s, box, colours::litText, valueGlow, 1, phys);

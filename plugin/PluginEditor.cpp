@@ -1,9 +1,14 @@
 #include "plugin/PluginEditor.h"
 
 #include "lookandfeel/ComponentProperties.h"
+#include "lookandfeel/Dial.h"
 #include "lookandfeel/Geometry.h"
 #include "plugin/Modes.h"
+#include "plugin/NumberText.h"
 #include "plugin/Parameters.h"
+
+#include <algorithm>
+#include <numeric>
 
 namespace
 {
@@ -23,7 +28,23 @@ constexpr int levelHoldTicks = 10;
 constexpr float levelDecayPerTick = 0.85f;
 constexpr float sparkRefreshLevel = 0.004f;
 
+// What a screen reader says the knob does.
+constexpr auto amountHelp = "How hard KALVO compresses and saturates: 0% leaves the sound dry, 100% is fully processed.";
+
 juce::Point<float> toPoint (geometry::Vec2 v) { return { v.x, v.y }; }
+
+/** Mode indices in reading order: by row, then from left to right. */
+std::array<size_t, kalvo::modes::count> readingOrder()
+{
+    std::array<size_t, kalvo::modes::count> order {};
+    std::iota (order.begin(), order.end(), size_t { 0 });
+    std::sort (order.begin(), order.end(), [] (size_t a, size_t b)
+               {
+                   const auto pa = geometry::buttonOrigins[a], pb = geometry::buttonOrigins[b];
+                   return pa.y < pb.y || (juce::exactlyEqual (pa.y, pb.y) && pa.x < pb.x);
+               });
+    return order;
+}
 
 /** The square of a design side around a design centre that keeps its centre closest to the
     design centre in whole pixels; on a tie the smaller side wins. */
@@ -67,6 +88,14 @@ HarloAudioProcessorEditor::HarloAudioProcessorEditor (HarloAudioProcessor& proce
     addAndMakeVisible (amountKnob);
     amountAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (audioProcessor.apvts, kalvo::params::amountId, amountKnob);
 
+    // Screen readers hear and set the knob's value as the percentage its lens shows.
+    if (const auto* amount = audioProcessor.apvts.getParameter (kalvo::params::amountId))
+        amountKnob.setTitle (amount->name);
+    amountKnob.setTooltip (amountHelp);
+    amountKnob.textFromValueFunction = [this] (double value)
+    { return juce::String (kalvo::dial::percentFor (static_cast<float> (amountKnob.valueToProportionOfLength (value)))) + "%"; };
+    amountKnob.valueFromTextFunction = [] (const juce::String& text) { return kalvo::parseLeadingNumber (text) / 100.0; };
+
     startTimer (refreshPeriodMs);
     dotScale.setValue (static_cast<float> (amountKnob.getValue()));
 
@@ -77,6 +106,7 @@ HarloAudioProcessorEditor::HarloAudioProcessorEditor (HarloAudioProcessor& proce
         button->setClickingTogglesState (false);
         button->setName (kalvo::modes::table[index].label);
         button->setButtonText (kalvo::modes::table[index].label);
+        button->setTitle (kalvo::modes::table[index].name);
         button->getProperties().set (kalvo::properties::mode, static_cast<int> (index));
         button->onClick = [this, index]
         {
@@ -92,6 +122,17 @@ HarloAudioProcessorEditor::HarloAudioProcessorEditor (HarloAudioProcessor& proce
         modeAttachment->sendInitialUpdate();
     }
 
+    // Tab visits the knob, then the buttons in reading order, and stays in the window.
+    amountKnob.setExplicitFocusOrder (1);
+    const auto order = readingOrder();
+    for (size_t position = 0; position < order.size(); ++position)
+        buttons[order[position]]->setExplicitFocusOrder (static_cast<int> (position) + 2);
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+
+    // The dots only repeat the knob's value.
+    dotScale.setAccessible (false);
+    setTitle (audioProcessor.getName());
+
     setOpaque (true);
     setSize (geometry::windowWidth, geometry::windowHeight);
 }
@@ -101,7 +142,7 @@ HarloAudioProcessorEditor::~HarloAudioProcessorEditor()
     setLookAndFeel (nullptr);
 }
 
-std::array<juce::TextButton*, kalvo::modes::count> HarloAudioProcessorEditor::modeButtons()
+std::array<kalvo::ModeButton*, kalvo::modes::count> HarloAudioProcessorEditor::modeButtons()
 {
     return { &vocButton, &percButton, &bassButton, &padButton, &extraButton };
 }
@@ -130,10 +171,10 @@ void HarloAudioProcessorEditor::resized()
 
     const auto width = juce::roundToInt (geometry::buttonSize.x * s);
     const auto height = juce::roundToInt (geometry::buttonSize.y * s);
-    for (auto index : { 0, 2, 4, 1, 3 }) // VOC, BASS, EXTRA, PERC, PAD
+    for (const auto index : readingOrder())
     {
-        const auto origin = geometry::buttonOrigins[static_cast<size_t> (index)];
-        modeButtons()[static_cast<size_t> (index)]->setBounds (juce::roundToInt (origin.x * s), juce::roundToInt (origin.y * s), width, height);
+        const auto origin = geometry::buttonOrigins[index];
+        modeButtons()[index]->setBounds (juce::roundToInt (origin.x * s), juce::roundToInt (origin.y * s), width, height);
     }
 
     const auto lens = juce::roundToInt (geometry::lensSpan * s);

@@ -2,6 +2,8 @@
 
 #include "lookandfeel/DotScale.h"
 #include "lookandfeel/KalvoLookAndFeel.h"
+#include "plugin/KnobKeys.h"
+#include "plugin/ModeButton.h"
 #include "plugin/Modes.h"
 #include "plugin/PluginProcessor.h"
 
@@ -25,7 +27,7 @@ private:
 
     void timerCallback() override;
     void showMode (float modeValue);
-    std::array<juce::TextButton*, kalvo::modes::count> modeButtons();
+    std::array<kalvo::ModeButton*, kalvo::modes::count> modeButtons();
 
     float lastOutputLevel = -1.0f;
     int holdTicks = 0;
@@ -35,8 +37,9 @@ private:
     kalvo::KalvoLookAndFeel lnf;
     kalvo::DotScale dotScale;
     juce::Slider amountKnob;
+    kalvo::KnobKeys amountKeys { amountKnob };
     // Named, labelled and numbered from the mode table, in its order, by the constructor.
-    juce::TextButton vocButton, percButton, bassButton, padButton, extraButton;
+    kalvo::ModeButton vocButton, percButton, bassButton, padButton, extraButton;
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> amountAttachment;
     std::unique_ptr<juce::ParameterAttachment> modeAttachment;

@@ -12,7 +12,7 @@ echo "== in-process and host tests under ASan and UBSan"
 "$root/scripts/build.sh" build/asan kalvo_tests,kalvo_host_tests \
     -DCMAKE_BUILD_TYPE=Release -DKALVO_ENABLE_LTO=OFF -DKALVO_SANITIZE=address,undefined
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
-"$root/build/asan/kalvo_tests" --gtest_brief=1
+xvfb-run -a -s "-screen 0 1280x1024x24" "$root/build/asan/kalvo_tests" --gtest_brief=1
 HOME="$root/build/asan/host-test-home" xvfb-run -a -s "-screen 0 1280x1024x24" \
     "$root/build/asan/kalvo_host_tests_artefacts/Release/kalvo_host_tests" --gtest_brief=1
 unset ASAN_OPTIONS UBSAN_OPTIONS
