@@ -333,18 +333,23 @@ TEST (EditorAccessibilityTest, KnobValueReadsAndSetsThePercentageInTheLens)
 TEST (EditorAccessibilityTest, ModeButtonsAreExclusiveChoicesWithTheModesFullNames)
 {
     HarloAudioProcessor processor;
-    setRaw (processor, modeId, 3.0f);
     const auto editor = openEditor (processor);
     Access access (*editor);
-
     const juce::StringArray titles { "Vocal", "Perc", "Bass", "Pad", "Extra" };
-    for (int index = 0; index < titles.size(); ++index)
+
+    // Checked follows the mode, also when the host changes it.
+    for (const auto selected : { 0, 3 })
     {
-        const auto button = handlerOf (access.button (index));
-        EXPECT_EQ (button->getTitle(), titles[index]);
-        EXPECT_EQ (button->getRole(), juce::AccessibilityRole::radioButton);
-        EXPECT_TRUE (button->getCurrentState().isCheckable());
-        EXPECT_EQ (button->getCurrentState().isChecked(), index == 3) << titles[index];
+        setRaw (processor, modeId, static_cast<float> (selected));
+
+        for (int index = 0; index < titles.size(); ++index)
+        {
+            const auto button = handlerOf (access.button (index));
+            EXPECT_EQ (button->getTitle(), titles[index]);
+            EXPECT_EQ (button->getRole(), juce::AccessibilityRole::radioButton);
+            EXPECT_TRUE (button->getCurrentState().isCheckable());
+            EXPECT_EQ (button->getCurrentState().isChecked(), index == selected) << titles[index];
+        }
     }
 }
 
