@@ -1,5 +1,6 @@
 // The editor's cost to open (construction plus first paint) and to repaint when nothing
 // changed, at physical scales 1 and 2.
+#include "lookandfeel/Geometry.h"
 #include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -15,7 +16,7 @@ void paint (juce::Component& editor, juce::Image& target, float scale)
 
 juce::Image targetFor (float scale)
 {
-    return { juce::Image::ARGB, juce::roundToInt (405 * scale), juce::roundToInt (540 * scale), true };
+    return { juce::Image::ARGB, juce::roundToInt (kalvo::geometry::windowWidth * scale), juce::roundToInt (kalvo::geometry::windowHeight * scale), true };
 }
 
 void openEditor (benchmark::State& state)

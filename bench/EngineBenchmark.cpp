@@ -1,6 +1,8 @@
 // CPU cost of processBlock across host rates, layouts, block sizes and signals.
 // Counters: rtf = seconds of audio per CPU second; ns_per_sample = CPU time per host sample
 // frame (all channels).
+#include "plugin/Modes.h"
+#include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -14,12 +16,6 @@ enum class Signal
 };
 
 constexpr std::array<double, 3> rates { 44100.0, 48000.0, 96000.0 };
-
-void setRaw (HarloAudioProcessor& processor, const char* id, float raw)
-{
-    auto* param = processor.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (raw));
-}
 
 void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
 {
@@ -38,8 +34,8 @@ void processBlock (benchmark::State& state)
     HarloAudioProcessor processor;
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     processor.setBusesLayout ({ { set }, { set } });
-    setRaw (processor, "MODE", 1.0f);
-    setRaw (processor, "AMOUNT", 0.7f);
+    kalvo::params::setPlainValue (processor.apvts, kalvo::params::modeId, static_cast<float> (kalvo::modes::indexOf ("Perc")));
+    kalvo::params::setPlainValue (processor.apvts, kalvo::params::amountId, 0.7f);
     processor.setRateAndBufferSizeDetails (rate, blockSize);
     processor.prepareToPlay (rate, blockSize);
 

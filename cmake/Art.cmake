@@ -16,7 +16,6 @@ set(KALVO_ARTGEN_SOURCES
     tools/artgen/ArtSet.cpp
     tools/artgen/Background.cpp
     tools/artgen/Canvas.cpp
-    tools/artgen/EditorMock.cpp
     tools/artgen/Grid.cpp
     tools/artgen/KnobArt.cpp
     tools/artgen/Noise.cpp
@@ -30,7 +29,8 @@ set(KALVO_ARTGEN_SOURCES
 add_library(kalvo_artgen_core STATIC ${KALVO_ARTGEN_SOURCES})
 kalvo_strict_warnings(${KALVO_ARTGEN_SOURCES})
 find_package(Threads REQUIRED)
-target_include_directories(kalvo_artgen_core PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tools/artgen")
+# The art shares its geometry with the look-and-feel through one JUCE-free header.
+target_include_directories(kalvo_artgen_core PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tools/artgen" "${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(kalvo_artgen_core PUBLIC PNG::PNG Freetype::Freetype Threads::Threads)
 target_compile_options(kalvo_artgen_core PRIVATE $<$<NOT:$<CONFIG:Release>>:-O2>)
 
@@ -78,13 +78,6 @@ else()
         COMMENT "Drawing KALVO's art"
         VERBATIM)
 
-    # The composed editor, for looking at the art in place: ninja kalvo_art_mock.
-    add_custom_target(kalvo_art_mock
-        COMMAND "${CMAKE_COMMAND}" -E make_directory "${KALVO_ART_DIR}"
-        COMMAND kalvo_artgen "${KALVO_FONT_FILE}" "${KALVO_ART_DIR}" --mock
-        DEPENDS kalvo_artgen
-        COMMENT "Writing the editor mocks to ${KALVO_ART_DIR}"
-        VERBATIM)
 endif()
 
 set(KALVO_BINARY_DATA_DIR "${CMAKE_BINARY_DIR}/binarydata")

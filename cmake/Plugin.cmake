@@ -35,6 +35,8 @@ juce_add_plugin(Kalvo
 
 set(KALVO_SOURCES
     plugin/NonFiniteInput.cpp
+    plugin/KnobKeys.cpp
+    plugin/ModeButton.cpp
     plugin/NumberText.cpp
     plugin/Parameters.cpp
     plugin/StateBlock.cpp

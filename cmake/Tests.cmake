@@ -7,7 +7,7 @@ include(GoogleTest)
 function(kalvo_add_test_executable name)
     add_executable(${name} ${ARGN})
     kalvo_strict_warnings(${ARGN})
-    target_link_libraries(${name} PRIVATE kalvo_shared GTest::gtest)
+    target_link_libraries(${name} PRIVATE kalvo_shared GTest::gtest X11::X11)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
@@ -29,7 +29,7 @@ kalvo_add_test_executable(kalvo_tests ${KALVO_TEST_SOURCES})
 juce_add_console_app(kalvo_host_tests PRODUCT_NAME "kalvo_host_tests")
 
 set(KALVO_HOST_TEST_SOURCES
-    tests/host/HostTestMain.cpp
+    tests/TestMain.cpp
     tests/host/HostedPlugin.cpp
     tests/host/NativeWindows.cpp
     tests/host/PluginHostTest.cpp
@@ -102,7 +102,7 @@ if(NOT KALVO_SANITIZE) # it cannot share a process with the other sanitizers
     kalvo_strict_warnings(tests/realtime/RealtimeSafetyTest.cpp)
     target_link_libraries(kalvo_realtime_tests PRIVATE
         "-Wl,--whole-archive" "${KALVO_RTSAN_RUNTIME}" "-Wl,--no-whole-archive"
-        kalvo_shared GTest::gtest ${CMAKE_DL_LIBS})
+        kalvo_shared GTest::gtest X11::X11 ${CMAKE_DL_LIBS})
     gtest_discover_tests(kalvo_realtime_tests DISCOVERY_TIMEOUT 60)
 endif()
 

@@ -1,16 +1,12 @@
 // The mode buttons: brass plates with engraved or lit labels.
+#include "lookandfeel/ComponentProperties.h"
+#include "lookandfeel/Geometry.h"
 #include "lookandfeel/KalvoLookAndFeel.h"
 
 namespace kalvo
 {
 namespace
 {
-const juce::Identifier modeProperty { "mode" };
-
-// A mode button is 42.5875 design units high and its label 18.
-constexpr float buttonDesignHeight = 42.5875f;
-constexpr float labelDesignHeight = 18.0f;
-
 const juce::Colour pressedOverlay { 0x33000000 };
 const juce::Colour hoverOverlay { 0x12ffffff };
 constexpr float overlayCorner = 4.0f;
@@ -23,7 +19,7 @@ constexpr int tightGlowRadius = 3;
 constexpr float lipAlpha = 0.58f;
 constexpr float disabledAlpha = 0.45f;
 
-bool isModeButton (const juce::Button& button) { return button.getProperties().contains (modeProperty); }
+bool isModeButton (const juce::Button& button) { return button.getProperties().contains (properties::mode); }
 
 void drawModeLabel (juce::Graphics& g, const juce::Button& button, juce::Rectangle<int> area)
 {
@@ -68,7 +64,7 @@ void KalvoLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& butt
 
     const auto width = button.getWidth();
     const auto height = button.getHeight();
-    const auto font = brandFont (static_cast<float> (height) / buttonDesignHeight * labelDesignHeight);
+    const auto font = brandFont (static_cast<float> (height) / geometry::buttonSize.y * geometry::buttonLabelHeight);
     const juce::Rectangle<int> face (0, 0, width, height);
     const juce::Rectangle<int> below (0, 1, width, height);
 

@@ -1,5 +1,6 @@
 #include "lookandfeel/DotScale.h"
 
+#include "lookandfeel/Geometry.h"
 #include "lookandfeel/KalvoLookAndFeel.h"
 #include "lookandfeel/PixelCopy.h"
 
@@ -7,13 +8,13 @@ namespace kalvo
 {
 namespace
 {
-// Design of the scale: 312 units wide, dots on radius 147 over the knob's 260-degree sweep.
-constexpr float designWidth = 312.0f;
-constexpr float ringRadius = 147.0f;
-constexpr float dotRadius = 5.66665f;
+// A dot's square cell (half its side) and its lit core's share of its radius, in design units.
 constexpr float cellHalf = 6.0f;
 constexpr float coreShare = 0.5588f;
-constexpr float stepsPerRange = 40.0f;
+// The dots split the dial's sweep into this many steps.
+constexpr float stepsPerRange = static_cast<float> (geometry::dotCount - 1);
+// Dot 0's angle counter-clockwise from 3 o'clock: the dial's start.
+constexpr float firstDotDegrees = 90.0f - geometry::startDegrees;
 constexpr float lightingTolerance = 0.0001f;
 constexpr double settleDelayMs = 250.0;
 
@@ -22,9 +23,9 @@ constexpr juce::uint8 haloInner = 115, haloMiddle = 51, coreMiddle = 242, coreOu
 
 juce::Point<float> dotPosition (juce::Point<float> centre, float unit, int j)
 {
-    const auto degrees = 220.0f - 260.0f * static_cast<float> (j) / stepsPerRange;
+    const auto degrees = firstDotDegrees - geometry::sweepDegrees * static_cast<float> (j) / stepsPerRange;
     const auto radians = juce::degreesToRadians (degrees);
-    return centre + juce::Point<float> (std::cos (radians), -std::sin (radians)) * (ringRadius * unit);
+    return centre + juce::Point<float> (std::cos (radians), -std::sin (radians)) * (geometry::dotOrbit * unit);
 }
 
 double now() { return juce::Time::getMillisecondCounterHiRes(); }
@@ -67,7 +68,7 @@ juce::Rectangle<int> DotScale::cellPixels (juce::Point<float> centre, float unit
 void DotScale::drawAll (float phys)
 {
     const auto centre = getLocalBounds().toFloat().getCentre();
-    const auto unit = static_cast<float> (getWidth()) / designWidth;
+    const auto unit = static_cast<float> (getWidth()) / geometry::dotScaleSide;
     const auto lit = litDotsFor (value);
 
     juce::Graphics g (canvas);
@@ -82,7 +83,7 @@ void DotScale::paint (juce::Graphics& g)
         return;
 
     const auto centre = getLocalBounds().toFloat().getCentre();
-    const auto unit = static_cast<float> (getWidth()) / designWidth;
+    const auto unit = static_cast<float> (getWidth()) / geometry::dotScaleSide;
     const auto phys = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto width = juce::jmax (1, juce::roundToInt (static_cast<float> (getWidth()) * phys));
     const auto height = juce::jmax (1, juce::roundToInt (static_cast<float> (getHeight()) * phys));
@@ -139,7 +140,7 @@ void DotScale::paint (juce::Graphics& g)
 void KalvoLookAndFeel::drawOneDot (juce::Graphics& g, juce::Point<float> centre, float unit, int j, bool lit)
 {
     const auto p = dotPosition (centre, unit, j);
-    const auto rd = dotRadius * unit;
+    const auto rd = geometry::dotRadius * unit;
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
     if (lit)

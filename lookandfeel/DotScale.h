@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lookandfeel/Geometry.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace kalvo
@@ -20,7 +22,7 @@ public:
     /** Clock time (ms) at which a complete redraw is due; 0 = none. */
     double settleAtMs = 0.0;
 
-    static constexpr int numDots = 41;
+    static constexpr int numDots = geometry::dotCount;
 
     /** The number of lit dots for a value: the first floor (40 v) + 1, limited to 0 to 41. */
     static int litCountFor (float value);

@@ -1,3 +1,4 @@
+#include "lookandfeel/ComponentProperties.h"
 #include "lookandfeel/Dial.h"
 #include "lookandfeel/KalvoLookAndFeel.h"
 
@@ -5,10 +6,7 @@ namespace kalvo
 {
 namespace
 {
-// The knob's design, in knob units: one unit is the knob's width / knobUnits logical pixels.
-constexpr float knobUnits = 251.5296f;
-constexpr float ringUnits = 241.5296f;
-constexpr float lensUnits = 198.0f;
+// The text box, in knob units: one unit is the knob's width / geometry::knobSide logical pixels.
 constexpr float textBoxUnits = 220.2f;
 constexpr int minimumTextBox = 4;
 
@@ -30,8 +28,6 @@ constexpr int maxModeSupersampling = 3;
 // Throttle: a face render waits at least this long, or twice its recent cost if longer.
 constexpr double minimumFaceIntervalMs = 16.0;
 constexpr double faceCostDecay = 0.95;
-
-const juce::Identifier modeNameProperty { "modeName" };
 
 double now() { return juce::Time::getMillisecondCounterHiRes(); }
 
@@ -75,7 +71,7 @@ void KalvoLookAndFeel::rebuildSizeCaches (int ringSide)
 
     if (const auto& art = Art::lens(); art.isValid())
     {
-        const auto side = juce::jmax (1, juce::roundToInt (static_cast<float> (ringSide) * (lensUnits / ringUnits)));
+        const auto side = juce::jmax (1, juce::roundToInt (static_cast<float> (ringSide) * (geometry::lensSpan / geometry::ringSpan)));
         lensScaled = nativeCopy (resample (art, side, side));
     }
 
@@ -88,16 +84,16 @@ void KalvoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
         return;
 
     const auto w = static_cast<float> (width), h = static_cast<float> (height);
-    const auto s = w / knobUnits;
+    const auto s = w / geometry::knobSide;
     const auto phys = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    if (const auto ringSide = juce::roundToInt (ringUnits * s * phys); ringSide > 0 && ringSide != ringPx)
+    if (const auto ringSide = juce::roundToInt (geometry::ringSpan * s * phys); ringSide > 0 && ringSide != ringPx)
     {
         ringPx = ringSide;
         rebuildSizeCaches (ringSide);
     }
 
-    const auto modeName = slider.getProperties()[modeNameProperty].toString();
+    const auto modeName = slider.getProperties()[properties::modeName].toString();
 
     const auto base = juce::String (width) + "x" + juce::String (height) + "|" + juce::String (ringPx) + "|" + juce::String (static_cast<double> (phys), 3);
     const auto glowCount = glowCountFor (pos);
@@ -149,7 +145,7 @@ void KalvoLookAndFeel::renderGlow (int width, int height, float s, float pos, in
 
     const auto w = static_cast<float> (width), h = static_cast<float> (height);
     const auto centre = juce::Point<float> (w, h) / 2.0f;
-    const auto lensHalf = lensUnits / 2.0f * s;
+    const auto lensHalf = geometry::lensSpan / 2.0f * s;
 
     if (lensScaled.isValid())
     {
@@ -169,7 +165,7 @@ void KalvoLookAndFeel::renderGlow (int width, int height, float s, float pos, in
     const auto spotRadius = glowSpotRadius * s;
     for (int i = 0; i < glowCount; ++i)
     {
-        const auto degrees = dial::startDegrees + dial::sweepDegrees * static_cast<float> (i) / static_cast<float> (glowPositions - 1);
+        const auto degrees = geometry::startDegrees + geometry::sweepDegrees * static_cast<float> (i) / static_cast<float> (glowPositions - 1);
         const auto spot = dial::pointAt (centre, degrees, glowArcRadius * s);
         const auto t = static_cast<float> (i) / static_cast<float> (glowCount - 1);
         const auto alpha = glowRiseAlpha * t * t + glowBaseAlpha;
@@ -189,7 +185,7 @@ void KalvoLookAndFeel::renderFace (int width, int height, float s, float pos, co
     const auto centre = juce::Point<float> (w, h) / 2.0f;
     const auto box = juce::jmax (minimumTextBox, juce::roundToInt (textBoxUnits * s));
 
-    const auto percent = juce::roundToInt (100.0f * pos);
+    const auto percent = dial::percentFor (pos);
     if (const auto key = juce::String (percent) + "|" + juce::String (ringPx); key != valueLine.key)
     {
         valueLine = buildLine (juce::String (percent), valueFontUnits, valueOffsetUnits, s, box, colours::litText, valueGlow, 1, phys);
@@ -208,13 +204,13 @@ void KalvoLookAndFeel::renderFace (int width, int height, float s, float pos, co
         if (line->image.isValid())
             g.drawImageTransformed (line->image, pixelsAt (boxTopLeft + line->offset, phys));
 
-    const auto ringHalf = ringUnits * s / 2.0f;
+    const auto ringHalf = geometry::ringSpan * s / 2.0f;
     const auto ringPlacement = pixelsAt (centre - juce::Point<float> (ringHalf, ringHalf), phys);
 
     if (ringBgScaled.isValid())
         g.drawImageTransformed (ringBgScaled, ringPlacement);
 
     if (ringActiveScaled.isValid())
-        g.drawImageTransformed (ringActiveScaled, ringPlacement.rotated (juce::degreesToRadians ((pos - 0.5f) * dial::sweepDegrees), centre.x, centre.y));
+        g.drawImageTransformed (ringActiveScaled, ringPlacement.rotated (juce::degreesToRadians ((pos - 0.5f) * geometry::sweepDegrees), centre.x, centre.y));
 }
 } // namespace kalvo

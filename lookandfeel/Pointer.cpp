@@ -8,8 +8,8 @@ namespace kalvo
 {
 namespace
 {
-// The strip is authored at three pixels per knob unit of the 241.5296-unit ring.
-constexpr float stripRingPixels = 724.5888f;
+// The strip is authored at the art's pixels per knob unit.
+constexpr float stripRingPixels = geometry::pixelsPerUnit * geometry::ringSpan;
 // Room around the largest frame diagonal so that the scratch square holds both turned frames.
 constexpr int scratchMarginPx = 8;
 // A second frame fainter than this is not drawn.
@@ -20,7 +20,7 @@ constexpr float minimumOffsetLength = 0.001f;
 /** How far frame i must turn from its own angle to show the pointer's angle. */
 float residualDegrees (int i, float pointerDegrees)
 {
-    return pointerDegrees - (frames::stepDegrees * static_cast<float> (i) + frames::firstDegrees);
+    return pointerDegrees - (geometry::pointerAngleStep * static_cast<float> (i) + geometry::startDegrees);
 }
 
 juce::Point<float> logicalSize (const juce::Image& frame, float phys)
@@ -35,7 +35,7 @@ Choice choose (float pos)
 {
     Choice choice;
     choice.pointerDegrees = dial::degreesFor (pos);
-    const auto f = (choice.pointerDegrees - firstDegrees) / stepDegrees;
+    const auto f = (choice.pointerDegrees - geometry::startDegrees) / geometry::pointerAngleStep;
     const auto k = static_cast<int> (std::floor (f));
     choice.first = juce::jlimit (0, count - 1, k);
     choice.second = juce::jlimit (0, count - 2, k) + 1;
@@ -47,7 +47,7 @@ juce::Point<float> orbitOffset (int i)
 {
     const auto o = kOffset[static_cast<size_t> (i)];
     const auto length = o.getDistanceFromOrigin();
-    return length >= minimumOffsetLength ? o * (orbitRadius / length) : o;
+    return length >= minimumOffsetLength ? o * (geometry::pointerOrbit / length) : o;
 }
 
 juce::Rectangle<float> frameRect (int i, juce::Point<float> frameSize, juce::Point<float> centre, float s)

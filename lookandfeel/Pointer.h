@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lookandfeel/Geometry.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -7,13 +9,9 @@
 /** The knob pointer's pre-rendered frames: where each one sits and which two show a value. */
 namespace kalvo::frames
 {
-/** Frames in the pointer strip, one every stepDegrees from firstDegrees (clock angles). */
-inline constexpr int count = 27;
-inline constexpr float stepDegrees = 10.0f;
-inline constexpr float firstDegrees = -130.0f;
-
-/** Every frame centre lies this far from the knob centre, in knob units. */
-inline constexpr float orbitRadius = 106.72548f;
+/** Frames in the pointer strip, one every geometry::pointerAngleStep from the start of the
+    dial; every frame centre lies geometry::pointerOrbit knob units from the knob centre. */
+inline constexpr int count = geometry::pointerFrameCount;
 
 /** Measured centre of each frame relative to the knob centre, knob units, y downwards; only
     the direction is used (the lengths scatter between 107.0 and 107.7). */
@@ -33,7 +31,7 @@ struct Choice
     int first = 0;
     int second = 1;
     float blend = 0.0f;
-    float pointerDegrees = firstDegrees; ///< clock angle of the pointer itself
+    float pointerDegrees = geometry::startDegrees; ///< clock angle of the pointer itself
 };
 
 Choice choose (float pos);

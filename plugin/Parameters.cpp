@@ -1,9 +1,21 @@
 #include "plugin/Parameters.h"
 
+#include "plugin/Modes.h"
 #include "plugin/NumberText.h"
 
 namespace kalvo::params
 {
+namespace
+{
+juce::StringArray modeChoices()
+{
+    juce::StringArray choices;
+    for (const auto& mode : modes::table)
+        choices.add (mode.name);
+    return choices;
+}
+} // namespace
+
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
@@ -17,8 +29,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 
     layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { modeId },
                                                               "Mode",
-                                                              modeNames,
-                                                              static_cast<int> (Mode::vocal)));
+                                                              modeChoices(),
+                                                              modes::indexOf ("Vocal")));
     return layout;
+}
+
+void setPlainValue (juce::AudioProcessorValueTreeState& apvts, const juce::String& id, float plainValue)
+{
+    auto* parameter = apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 } // namespace kalvo::params

@@ -10,18 +10,12 @@ inline constexpr auto modeId = "MODE";
 /** Snapping grid of "AMOUNT"; it also gives its text three decimals. */
 inline constexpr float amountStep = 0.002f;
 
-/** Indices shared by the engine and the mode buttons. */
-enum class Mode
-{
-    vocal,
-    perc,
-    bass,
-    pad,
-    extra
-};
-
-inline const juce::StringArray modeNames { "Vocal", "Perc", "Bass", "Pad", "Extra" };
+/** The type of the parameter tree, the root of every saved state. */
+inline constexpr auto stateType = "Parameters";
 
 /** The host-visible parameters, in host order. */
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+/** Sets a parameter to a plain value (for "MODE" the mode index) and tells the host. */
+void setPlainValue (juce::AudioProcessorValueTreeState& apvts, const juce::String& id, float plainValue);
 } // namespace kalvo::params

@@ -1,40 +1,50 @@
 #include "plugin/PluginEditor.h"
 
+#include "lookandfeel/ComponentProperties.h"
+#include "lookandfeel/Dial.h"
+#include "lookandfeel/Geometry.h"
+#include "plugin/Modes.h"
+#include "plugin/NumberText.h"
 #include "plugin/Parameters.h"
+
+#include <algorithm>
+#include <numeric>
 
 namespace
 {
-constexpr int editorWidth = 405;
-constexpr int editorHeight = 540;
+namespace geometry = kalvo::geometry;
 
-// Layout in a design space 450 units wide (the background art's 1350 pixels at three per unit).
-constexpr float designWidth = 450.0f;
-constexpr juce::Point<float> dotScaleCentre { 225.08f, 298.44f };
-constexpr float dotScaleSide = 312.0f;
-constexpr juce::Point<float> knobCentre { 224.909f, 298.28f };
-constexpr float knobSide = 251.5296f;
-constexpr float lensSide = 198.0f;
-constexpr float buttonWidth = 84.6f;
-constexpr float buttonHeight = 42.5875f;
-// Top-left corners of VOC, PERC, BASS, PAD and EXTRA, by mode index.
-constexpr std::array<juce::Point<float>, 5> buttonOrigins { { { 85.9f, 453.2063f },
-                                                              { 85.9f, 504.3063f },
-                                                              { 279.5f, 453.2063f },
-                                                              { 279.5f, 504.3063f },
-                                                              { 182.7f, 478.6063f } } };
-
-// The knob: a 260-degree sweep centred on 12 o'clock; a full-range drag is 480 pixels.
-constexpr float rotaryStart = juce::MathConstants<float>::pi * 230.0f / 180.0f;
-constexpr float rotaryEnd = juce::MathConstants<float>::pi * 490.0f / 180.0f;
+// The knob: the dial's sweep, as the slider's angles (a full turn added keeps them rising
+// from a positive start); a full-range drag is 480 pixels.
+constexpr float fullTurnDegrees = 360.0f;
+constexpr float rotaryStart = juce::MathConstants<float>::pi * (fullTurnDegrees + geometry::startDegrees) / 180.0f;
+constexpr float rotaryEnd = juce::MathConstants<float>::pi * (fullTurnDegrees + geometry::startDegrees + geometry::sweepDegrees) / 180.0f;
 constexpr int dragSensitivity = 480;
 
-constexpr int refreshPeriodMs = 50;
+// The lens repaint area reaches this many pixels beyond the lens on every side.
+constexpr int lensAreaMargin = 2;
+
 constexpr int levelHoldTicks = 10;
 constexpr float levelDecayPerTick = 0.85f;
 constexpr float sparkRefreshLevel = 0.004f;
 
-const juce::Identifier modeProperty { "mode" };
-const juce::Identifier modeNameProperty { "modeName" };
+// What a screen reader says the knob does.
+constexpr auto amountHelp = "How hard KALVO compresses and saturates: 0% leaves the sound dry, 100% is fully processed.";
+
+juce::Point<float> toPoint (geometry::Vec2 v) { return { v.x, v.y }; }
+
+/** Mode indices in reading order: by row, then from left to right. */
+std::array<size_t, kalvo::modes::count> readingOrder()
+{
+    std::array<size_t, kalvo::modes::count> order {};
+    std::iota (order.begin(), order.end(), size_t { 0 });
+    std::sort (order.begin(), order.end(), [] (size_t a, size_t b)
+               {
+                   const auto pa = geometry::buttonOrigins[a], pb = geometry::buttonOrigins[b];
+                   return pa.y < pb.y || (juce::exactlyEqual (pa.y, pb.y) && pa.x < pb.x);
+               });
+    return order;
+}
 
 /** The square of a design side around a design centre that keeps its centre closest to the
     design centre in whole pixels; on a tie the smaller side wins. */
@@ -78,6 +88,14 @@ HarloAudioProcessorEditor::HarloAudioProcessorEditor (HarloAudioProcessor& proce
     addAndMakeVisible (amountKnob);
     amountAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (audioProcessor.apvts, kalvo::params::amountId, amountKnob);
 
+    // Screen readers hear and set the knob's value as the percentage its lens shows.
+    if (const auto* amount = audioProcessor.apvts.getParameter (kalvo::params::amountId))
+        amountKnob.setTitle (amount->name);
+    amountKnob.setTooltip (amountHelp);
+    amountKnob.textFromValueFunction = [this] (double value)
+    { return juce::String (kalvo::dial::percentFor (static_cast<float> (amountKnob.valueToProportionOfLength (value)))) + "%"; };
+    amountKnob.valueFromTextFunction = [] (const juce::String& text) { return kalvo::parseLeadingNumber (text) / 100.0; };
+
     startTimer (refreshPeriodMs);
     dotScale.setValue (static_cast<float> (amountKnob.getValue()));
 
@@ -86,7 +104,10 @@ HarloAudioProcessorEditor::HarloAudioProcessorEditor (HarloAudioProcessor& proce
     {
         auto* button = buttons[index];
         button->setClickingTogglesState (false);
-        button->getProperties().set (modeProperty, static_cast<int> (index));
+        button->setName (kalvo::modes::table[index].label);
+        button->setButtonText (kalvo::modes::table[index].label);
+        button->setTitle (kalvo::modes::table[index].name);
+        button->getProperties().set (kalvo::properties::mode, static_cast<int> (index));
         button->onClick = [this, index]
         {
             if (modeAttachment != nullptr)
@@ -101,8 +122,19 @@ HarloAudioProcessorEditor::HarloAudioProcessorEditor (HarloAudioProcessor& proce
         modeAttachment->sendInitialUpdate();
     }
 
+    // Tab visits the knob, then the buttons in reading order, and stays in the window.
+    amountKnob.setExplicitFocusOrder (1);
+    const auto order = readingOrder();
+    for (size_t position = 0; position < order.size(); ++position)
+        buttons[order[position]]->setExplicitFocusOrder (static_cast<int> (position) + 2);
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+
+    // The dots only repeat the knob's value.
+    dotScale.setAccessible (false);
+    setTitle (audioProcessor.getName());
+
     setOpaque (true);
-    setSize (editorWidth, editorHeight);
+    setSize (geometry::windowWidth, geometry::windowHeight);
 }
 
 HarloAudioProcessorEditor::~HarloAudioProcessorEditor()
@@ -110,7 +142,7 @@ HarloAudioProcessorEditor::~HarloAudioProcessorEditor()
     setLookAndFeel (nullptr);
 }
 
-std::array<juce::TextButton*, 5> HarloAudioProcessorEditor::modeButtons()
+std::array<kalvo::ModeButton*, kalvo::modes::count> HarloAudioProcessorEditor::modeButtons()
 {
     return { &vocButton, &percButton, &bassButton, &padButton, &extraButton };
 }
@@ -126,28 +158,28 @@ void HarloAudioProcessorEditor::showMode (float modeValue)
     if (selected < 0 || selected >= static_cast<int> (buttons.size()))
         return;
 
-    amountKnob.getProperties().set (modeNameProperty, buttons[static_cast<size_t> (selected)]->getButtonText());
+    amountKnob.getProperties().set (kalvo::properties::modeName, kalvo::modes::table[static_cast<size_t> (selected)].label);
     amountKnob.repaint();
 }
 
 void HarloAudioProcessorEditor::resized()
 {
-    const auto s = static_cast<float> (getWidth()) / designWidth;
+    const auto s = static_cast<float> (getWidth()) / geometry::designWidth;
 
-    dotScale.setBounds (centredSquare (dotScaleCentre, dotScaleSide, s));
-    amountKnob.setBounds (centredSquare (knobCentre, knobSide, s));
+    dotScale.setBounds (centredSquare (toPoint (geometry::dotScaleCentre), geometry::dotScaleSide, s));
+    amountKnob.setBounds (centredSquare (toPoint (geometry::knobCentre), geometry::knobSide, s));
 
-    const auto width = juce::roundToInt (buttonWidth * s);
-    const auto height = juce::roundToInt (buttonHeight * s);
-    for (auto index : { 0, 2, 4, 1, 3 }) // VOC, BASS, EXTRA, PERC, PAD
+    const auto width = juce::roundToInt (geometry::buttonSize.x * s);
+    const auto height = juce::roundToInt (geometry::buttonSize.y * s);
+    for (const auto index : readingOrder())
     {
-        const auto origin = buttonOrigins[static_cast<size_t> (index)];
-        modeButtons()[static_cast<size_t> (index)]->setBounds (juce::roundToInt (origin.x * s), juce::roundToInt (origin.y * s), width, height);
+        const auto origin = geometry::buttonOrigins[index];
+        modeButtons()[index]->setBounds (juce::roundToInt (origin.x * s), juce::roundToInt (origin.y * s), width, height);
     }
 
-    const auto lens = juce::roundToInt (lensSide * s);
-    const auto lensBox = lens < -3 ? 0 : lens + 4;
-    lensArea = { (amountKnob.getWidth() - lens) / 2 - 2, (amountKnob.getHeight() - lens) / 2 - 2, lensBox, lensBox };
+    const auto lens = juce::roundToInt (geometry::lensSpan * s);
+    const auto lensBox = juce::jmax (0, lens + 2 * lensAreaMargin);
+    lensArea = { (amountKnob.getWidth() - lens) / 2 - lensAreaMargin, (amountKnob.getHeight() - lens) / 2 - lensAreaMargin, lensBox, lensBox };
 }
 
 void HarloAudioProcessorEditor::paint (juce::Graphics& g)

@@ -2,6 +2,9 @@
 
 #include "lookandfeel/DotScale.h"
 #include "lookandfeel/KalvoLookAndFeel.h"
+#include "plugin/KnobKeys.h"
+#include "plugin/ModeButton.h"
+#include "plugin/Modes.h"
 #include "plugin/PluginProcessor.h"
 
 /** The plug-in window: a fixed 405 by 540 logical pixels of art with the amount knob, its
@@ -16,12 +19,15 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** The period of the timer that animates the sparks and refreshes the knob. */
+    static constexpr int refreshPeriodMs = 50;
+
 private:
     friend struct HarloAudioProcessorEditorTestAccess;
 
     void timerCallback() override;
     void showMode (float modeValue);
-    std::array<juce::TextButton*, 5> modeButtons();
+    std::array<kalvo::ModeButton*, kalvo::modes::count> modeButtons();
 
     float lastOutputLevel = -1.0f;
     int holdTicks = 0;
@@ -31,7 +37,9 @@ private:
     kalvo::KalvoLookAndFeel lnf;
     kalvo::DotScale dotScale;
     juce::Slider amountKnob;
-    juce::TextButton vocButton { "VOC" }, percButton { "PERC" }, bassButton { "BASS" }, padButton { "PAD" }, extraButton { "EXTRA" };
+    kalvo::KnobKeys amountKeys { amountKnob };
+    // Named, labelled and numbered from the mode table, in its order, by the constructor.
+    kalvo::ModeButton vocButton, percButton, bassButton, padButton, extraButton;
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> amountAttachment;
     std::unique_ptr<juce::ParameterAttachment> modeAttachment;

@@ -78,7 +78,7 @@ HarloAudioProcessor::HarloAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "Parameters", kalvo::params::createLayout()),
+      apvts (*this, nullptr, kalvo::params::stateType, kalvo::params::createLayout()),
       amountValue (apvts.getRawParameterValue (kalvo::params::amountId)),
       modeValue (apvts.getRawParameterValue (kalvo::params::modeId))
 {
@@ -374,10 +374,8 @@ void HarloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void HarloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = kalvo::parseStateBlock (data, sizeInBytes);
-
-    // Compared without regard to case; XmlElement::hasTagName would assert on a mismatch.
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+    const auto xml = kalvo::parseSavedState (data, sizeInBytes);
+    if (xml == nullptr)
         return;
 
     auto state = juce::ValueTree::fromXml (*xml);

@@ -1,5 +1,7 @@
 #include "plugin/StateBlock.h"
 
+#include "plugin/Parameters.h"
+
 namespace kalvo
 {
 namespace
@@ -74,6 +76,17 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
 
     auto xml = juce::parseXML (text);
     if (xml == nullptr || hasRepeatedAttribute (*xml))
+        return {};
+
+    return xml;
+}
+
+std::unique_ptr<juce::XmlElement> parseSavedState (const void* data, int sizeInBytes)
+{
+    auto xml = parseStateBlock (data, sizeInBytes);
+
+    // Compared without regard to case; XmlElement::hasTagName would assert on a mismatch.
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (params::stateType))
         return {};
 
     return xml;

@@ -10,4 +10,8 @@ namespace kalvo
     past it or keep both copies, and so is a processing instruction after the declaration,
     on which JUCE's parser can hang. A length beyond the data is read as far as the data goes. */
 std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
+
+/** The XML of a saved-state block whose root is the processor's parameter tree (its type
+    compared without regard to case), or null: the state the processor accepts. */
+std::unique_ptr<juce::XmlElement> parseSavedState (const void* data, int sizeInBytes);
 } // namespace kalvo

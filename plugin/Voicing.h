@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/Modes.h"
+
 #include <array>
 
 namespace kalvo::voicing
@@ -26,7 +28,7 @@ struct Drives
     float extra; // on all three bands, "Extra" only
 };
 
-inline constexpr int extraMode = 4;
+inline constexpr int extraMode = modes::indexOf ("Extra");
 
 /** The fixed voicings of "Vocal", "Perc", "Bass" and "Pad", by mode index. */
 inline constexpr std::array<BandVoicing, 4> fixedVoicings { {

@@ -47,7 +47,7 @@ stage "build: asan" "$root/scripts/build.sh" build/asan \
 run_under_asan() {
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
     export LSAN_OPTIONS="suppressions=$root/tests/reliability/third-party-leaks.supp:print_suppressions=0"
-    "$root/build/asan/kalvo_tests" --gtest_brief=1
+    with_display "$root/build/asan/kalvo_tests" --gtest_brief=1
     with_display "$root/build/asan/kalvo_lookandfeel_tests" --gtest_brief=1
     HOME="$root/build/asan/host-test-home" with_display \
         "$root/build/asan/kalvo_host_tests_artefacts/Release/kalvo_host_tests" --gtest_brief=1

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+// Last: X11's macros must not reach JUCE's headers.
+#include "WindowManagerAtoms.h"
+
 // The test thread doubles as JUCE's message thread, as it is in a host.
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+    const kalvo::test::WindowManagerAtoms atoms;
     const juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

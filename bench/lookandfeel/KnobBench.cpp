@@ -1,3 +1,6 @@
+#include "lookandfeel/ComponentProperties.h"
+#include "lookandfeel/Geometry.h"
+#include "plugin/Modes.h"
 #include "plugin/PluginProcessor.h"
 #include "tests/lookandfeel/KalvoLookAndFeelTestAccess.h"
 
@@ -7,8 +10,12 @@ namespace
 {
 using Access = KalvoLookAndFeelTestAccess;
 
-// The knob as the editor lays it out at 405 x 540: 225 logical pixels square.
+namespace geometry = kalvo::geometry;
+
+// The knob as the editor lays it out in its window: 225 logical pixels square.
 constexpr int knobSide = 225;
+// The editor's timer repaints the lens square and this margin around it.
+constexpr int lensAreaMargin = 2;
 
 enum class Render { none, face, glow };
 
@@ -18,7 +25,7 @@ void knobPaint (benchmark::State& state, Render render, float phys)
     const juce::ScopedJuceInitialiser_GUI juce;
     kalvo::KalvoLookAndFeel lnf;
     juce::Slider slider;
-    slider.getProperties().set ("modeName", "VOC");
+    slider.getProperties().set (kalvo::properties::modeName, kalvo::modes::table.front().label);
 
     const auto side = juce::roundToInt (knobSide * phys);
     juce::Image image (juce::Image::ARGB, side, side, true, juce::NativeImageType());
@@ -55,12 +62,11 @@ void lensRepaintWithSparks (benchmark::State& state, float phys)
         if (dynamic_cast<juce::Slider*> (child) != nullptr)
             knob = child;
 
-    // The lens square and a 2-pixel margin, as the editor's timer asks for it.
     const auto knobBounds = knob->getBounds();
-    const auto lens = juce::roundToInt (198.0f * static_cast<float> (knobBounds.getWidth()) / 251.5296f);
-    const auto lensArea = juce::Rectangle<int> (lens + 4, lens + 4).withCentre (knobBounds.getCentre());
+    const auto lens = juce::roundToInt (geometry::lensSpan * static_cast<float> (knobBounds.getWidth()) / geometry::knobSide);
+    const auto lensArea = juce::Rectangle<int> (lens + 2 * lensAreaMargin, lens + 2 * lensAreaMargin).withCentre (knobBounds.getCentre());
 
-    juce::Image image (juce::Image::ARGB, juce::roundToInt (405 * phys), juce::roundToInt (540 * phys), true, juce::NativeImageType());
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (geometry::windowWidth * phys), juce::roundToInt (geometry::windowHeight * phys), true, juce::NativeImageType());
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (phys));
     editor->paintEntireComponent (g, true);

@@ -1,3 +1,4 @@
+#include "lookandfeel/Geometry.h"
 #include "lookandfeel/KalvoLookAndFeel.h"
 
 #include <benchmark/benchmark.h>
@@ -5,9 +6,10 @@
 namespace
 {
 using LookAndFeel = kalvo::KalvoLookAndFeel;
+namespace geometry = kalvo::geometry;
 
-// Target sizes as the editor asks for them: the window at 405 x 540 logical pixels and the
-// knob's ring side roundToInt (241.5296 * 225 / 251.5296 * scale), at display scales 1 and 2.
+// Target sizes as the editor asks for them: the window, and the knob's rings and lens at the
+// knob's 225 pixels, at display scales 1 and 2.
 void resampleArt (benchmark::State& state, const juce::Image& (*art)(), int width, int height)
 {
     const auto& source = art();
@@ -19,7 +21,7 @@ void resampleArt (benchmark::State& state, const juce::Image& (*art)(), int widt
 void planBackgroundTaps (benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize (LookAndFeel::planTaps (1800, 540));
+        benchmark::DoNotOptimize (LookAndFeel::planTaps (geometry::backgroundHeight, geometry::windowHeight));
 }
 
 void softenHalo (benchmark::State& state)
@@ -31,8 +33,8 @@ void softenHalo (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK_CAPTURE (resampleArt, background_405x540, kalvo::Art::background, 405, 540)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly (true);
-BENCHMARK_CAPTURE (resampleArt, background_810x1080, kalvo::Art::background, 810, 1080)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (resampleArt, background_405x540, kalvo::Art::background, geometry::windowWidth, geometry::windowHeight)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (resampleArt, background_810x1080, kalvo::Art::background, 2 * geometry::windowWidth, 2 * geometry::windowHeight)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly (true);
 BENCHMARK_CAPTURE (resampleArt, ringBg_216, kalvo::Art::ringBg, 216, 216)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly (true);
 BENCHMARK_CAPTURE (resampleArt, ringBg_432, kalvo::Art::ringBg, 432, 432)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly (true);
 BENCHMARK_CAPTURE (resampleArt, ringActive_216, kalvo::Art::ringActive, 216, 216)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly (true);

@@ -1,4 +1,5 @@
 // Arbitrary text typed into a host's parameter field, for both parameters.
+#include "plugin/Modes.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 #include "tests/fuzz/FuzzChecks.h"
@@ -33,8 +34,8 @@ juce::String textFrom (const std::uint8_t* data, std::size_t size)
 /** A "MODE" text is either exactly one of the choice names or the first choice. */
 float expectedModeValue (const juce::String& text)
 {
-    const auto index = juce::jmax (0, kalvo::params::modeNames.indexOf (text));
-    return static_cast<float> (index) / static_cast<float> (kalvo::params::modeNames.size() - 1);
+    const auto index = juce::jmax (0, kalvo::modes::indexOf (text.toRawUTF8()));
+    return static_cast<float> (index) / static_cast<float> (kalvo::modes::count - 1);
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "BinaryData.h"
+#include "lookandfeel/Geometry.h"
 
 #include <juce_core/juce_core.h>
 
@@ -49,25 +50,27 @@ PngSummary summarise (const juce::MemoryBlock& file)
     return s;
 }
 
+namespace g = kalvo::geometry;
+
 constexpr int rgb = 2, rgba = 6; // PNG colour types
 
 struct OutputCase
 {
     const char* file;
     int resource;
-    juce::uint32 width, height;
+    int width, height;
     int colourType;
 };
 
 const OutputCase outputCases[] = {
-    { "ring-bg.png", 1, 725, 725, rgba },
-    { "ring-active.png", 2, 725, 725, rgba },
-    { "ring-pointer.png", 3, 46, 1242, rgba },
-    { "background.png", 4, 1350, 1800, rgb },
-    { "drop.png", 5, 34, 33, rgba },
-    { "lens.png", 6, 594, 594, rgba },
-    { "button-off.png", 7, 254, 128, rgba },
-    { "button-on.png", 8, 254, 128, rgba },
+    { "ring-bg.png", 1, g::ringImageSize, g::ringImageSize, rgba },
+    { "ring-active.png", 2, g::ringImageSize, g::ringImageSize, rgba },
+    { "ring-pointer.png", 3, g::pointerFrameSize, g::pointerFrameSize * g::pointerFrameCount, rgba },
+    { "background.png", 4, g::backgroundWidth, g::backgroundHeight, rgb },
+    { "drop.png", 5, g::dropWidth, g::dropHeight, rgba },
+    { "lens.png", 6, g::lensImageSize, g::lensImageSize, rgba },
+    { "button-off.png", 7, g::buttonImageWidth, g::buttonImageHeight, rgba },
+    { "button-on.png", 8, g::buttonImageWidth, g::buttonImageHeight, rgba },
 };
 
 class ArtGeneratorOutput : public testing::TestWithParam<OutputCase>
@@ -81,8 +84,8 @@ TEST_P (ArtGeneratorOutput, IsAPlainPngOfItsSizeAndLayout)
     ASSERT_TRUE (juce::File (KALVO_ART_DIR).getChildFile (c.file).loadFileAsData (file)) << c.file;
 
     const auto png = summarise (file);
-    EXPECT_EQ (png.width, c.width);
-    EXPECT_EQ (png.height, c.height);
+    EXPECT_EQ (png.width, static_cast<juce::uint32> (c.width));
+    EXPECT_EQ (png.height, static_cast<juce::uint32> (c.height));
     EXPECT_EQ (png.bitDepth, 8);
     EXPECT_EQ (png.colourType, c.colourType);
 

@@ -1,4 +1,5 @@
 #include "lookandfeel/Art.h"
+#include "lookandfeel/Geometry.h"
 
 #include "BinaryData.h"
 
@@ -8,6 +9,8 @@
 
 namespace
 {
+namespace geometry = kalvo::geometry;
+
 struct ArtCase
 {
     const char* name;
@@ -17,14 +20,14 @@ struct ArtCase
 };
 
 const ArtCase artCases[] = {
-    { "background", kalvo::Art::background, 1350, 1800, juce::Image::RGB },
-    { "ringBg", kalvo::Art::ringBg, 725, 725, juce::Image::ARGB },
-    { "ringActive", kalvo::Art::ringActive, 725, 725, juce::Image::ARGB },
-    { "ringPtr", kalvo::Art::ringPtr, 46, 27 * 46, juce::Image::ARGB },
-    { "drop", kalvo::Art::drop, 34, 33, juce::Image::ARGB },
-    { "lens", kalvo::Art::lens, 594, 594, juce::Image::ARGB },
-    { "btnOff", kalvo::Art::btnOff, 254, 128, juce::Image::ARGB },
-    { "btnOn", kalvo::Art::btnOn, 254, 128, juce::Image::ARGB },
+    { "background", kalvo::Art::background, geometry::backgroundWidth, geometry::backgroundHeight, juce::Image::RGB },
+    { "ringBg", kalvo::Art::ringBg, geometry::ringImageSize, geometry::ringImageSize, juce::Image::ARGB },
+    { "ringActive", kalvo::Art::ringActive, geometry::ringImageSize, geometry::ringImageSize, juce::Image::ARGB },
+    { "ringPtr", kalvo::Art::ringPtr, geometry::pointerFrameSize, geometry::pointerFrameCount * geometry::pointerFrameSize, juce::Image::ARGB },
+    { "drop", kalvo::Art::drop, geometry::dropWidth, geometry::dropHeight, juce::Image::ARGB },
+    { "lens", kalvo::Art::lens, geometry::lensImageSize, geometry::lensImageSize, juce::Image::ARGB },
+    { "btnOff", kalvo::Art::btnOff, geometry::buttonImageWidth, geometry::buttonImageHeight, juce::Image::ARGB },
+    { "btnOn", kalvo::Art::btnOn, geometry::buttonImageWidth, geometry::buttonImageHeight, juce::Image::ARGB },
 };
 
 class EmbeddedArt : public testing::TestWithParam<ArtCase>
@@ -132,15 +135,18 @@ TEST (ArtGeometry, EachPointerFrameLiesAlongItsRadius)
 {
     const auto& strip = kalvo::Art::ringPtr();
 
-    for (int i = 0; i < 27; ++i)
+    constexpr int side = geometry::pointerFrameSize;
+    const auto middle = (side - 1) / 2.0;
+
+    for (int i = 0; i < geometry::pointerFrameCount; ++i)
     {
         // Centre and principal axis of the frame's opaque area.
         double sum = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
 
-        for (int y = 0; y < 46; ++y)
-            for (int x = 0; x < 46; ++x)
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
             {
-                const auto w = static_cast<double> (strip.getPixelAt (x, 46 * i + y).getAlpha());
+                const auto w = static_cast<double> (strip.getPixelAt (x, side * i + y).getAlpha());
                 sum += w;
                 sx += w * x;
                 sy += w * y;
@@ -152,11 +158,11 @@ TEST (ArtGeometry, EachPointerFrameLiesAlongItsRadius)
         const auto mx = sx / sum, my = sy / sum;
         const auto cxx = sxx / sum - mx * mx, cyy = syy / sum - my * my, cxy = sxy / sum - mx * my;
         const auto axis = 0.5 * std::atan2 (2.0 * cxy, cxx - cyy); // radians from the x axis
-        const auto clock = juce::degreesToRadians (10.0 * i - 130.0);
+        const auto clock = juce::degreesToRadians (static_cast<double> (geometry::startDegrees + geometry::pointerAngleStep * static_cast<float> (i)));
         const auto along = std::abs (std::cos (axis) * std::sin (clock) - std::sin (axis) * std::cos (clock));
 
-        EXPECT_NEAR (mx, 22.5, 0.6) << "frame " << i;
-        EXPECT_NEAR (my, 22.5, 0.6) << "frame " << i;
+        EXPECT_NEAR (mx, middle, 0.6) << "frame " << i;
+        EXPECT_NEAR (my, middle, 0.6) << "frame " << i;
         EXPECT_GT (along, std::cos (juce::degreesToRadians (4.0))) << "frame " << i;
     }
 }

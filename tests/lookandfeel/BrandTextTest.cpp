@@ -1,3 +1,4 @@
+#include "lookandfeel/Geometry.h"
 #include "lookandfeel/KalvoLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -6,8 +7,8 @@ namespace
 {
 using kalvo::KalvoLookAndFeel;
 
-// A knob 225 pixels wide: one knob unit is 225 / 251.5296 pixels, the text box 197.
-constexpr float knobUnit = 225.0f / 251.5296f;
+// A knob 225 pixels wide: one knob unit is 225 / knobSide pixels, the text box 197.
+constexpr float knobUnit = 225.0f / kalvo::geometry::knobSide;
 constexpr int textBox = 197;
 
 juce::int64 alphaSum (const juce::Image& image)

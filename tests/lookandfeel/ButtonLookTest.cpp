@@ -1,3 +1,5 @@
+#include "lookandfeel/ComponentProperties.h"
+#include "lookandfeel/Geometry.h"
 #include "lookandfeel/KalvoLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +53,7 @@ struct ModeButton
 {
     ModeButton()
     {
-        button.getProperties().set ("mode", 2);
+        button.getProperties().set (kalvo::properties::mode, 2);
         button.setBounds (0, 0, 76, 38);
         parent.setBounds (0, 0, 100, 100);
         parent.addChildComponent (button);
@@ -83,11 +85,11 @@ TEST (ButtonLookTest, EngravedLabelAtTheButtonsFontSize)
     ModeButton mode;
     const auto drawn = label (mode.button);
 
-    // Lip one pixel lower, then the cut, in the brand font at 38 / 42.5875 x 18 pixels.
+    // Lip one pixel lower, then the cut, in the brand font at the label's share of the height.
     juce::Image expected (juce::Image::ARGB, 76, 38, true);
     {
         juce::Graphics g (expected);
-        g.setFont (KalvoLookAndFeel::brandFont (38.0f / 42.5875f * 18.0f));
+        g.setFont (KalvoLookAndFeel::brandFont (38.0f / kalvo::geometry::buttonSize.y * kalvo::geometry::buttonLabelHeight));
         g.setColour (kalvo::colours::lip.withAlpha (0.58f));
         g.drawFittedText ("BASS", { 0, 1, 76, 38 }, juce::Justification::centred, 1, 0.0f);
         g.setColour (kalvo::colours::cut);

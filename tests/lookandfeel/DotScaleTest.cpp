@@ -79,7 +79,7 @@ TEST (DotScaleTest, ValueChangeRedrawsOnlyTheDotsBetweenTheCounts)
         EXPECT_GT (scale.settleAtMs, juce::Time::getMillisecondCounterHiRes());
 
         const auto centre = juce::Point<float> (side / 2.0f, side / 2.0f);
-        const auto unit = side / 312.0f;
+        const auto unit = side / kalvo::geometry::dotScaleSide;
         juce::RectangleList<int> cells;
         for (int j = 5; j <= 20; ++j)
             cells.addWithoutMerging (DotScale::cellPixels (centre, unit, j, phys));
@@ -157,16 +157,16 @@ TEST (DotScaleTest, LitDotsGlowAndUnlitOnesDoNot)
 {
     DotScale scale;
     scale.setBounds (0, 0, side, side);
-    scale.setValue (0.0f); // dot 0 lit, dot 40 not
+    scale.setValue (0.0f); // the first dot lit, the last not
     paint (scale);
 
     const auto centre = juce::Point<float> (side / 2.0f, side / 2.0f);
-    const auto unit = side / 312.0f;
+    const auto unit = side / kalvo::geometry::dotScaleSide;
     const auto brightness = [&scale, centre, unit] (int j)
     {
         const auto cell = DotScale::cellPixels (centre, unit, j, 1.0f);
         return Access::canvas (scale).getPixelAt (cell.getCentreX(), cell.getCentreY()).getBrightness();
     };
-    EXPECT_GT (brightness (0), brightness (40) + 0.3f);
+    EXPECT_GT (brightness (0), brightness (DotScale::numDots - 1) + 0.3f);
 }
 } // namespace

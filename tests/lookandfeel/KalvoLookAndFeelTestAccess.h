@@ -13,13 +13,10 @@ struct KalvoLookAndFeelTestAccess
     static juce::Array<juce::Image>& pointerFrames (LookAndFeel& l) { return l.pointerFrames; }
     static int& pointerBoxPx (LookAndFeel& l) { return l.pointerBoxPx; }
     static juce::Image& pointerImage (LookAndFeel& l) { return l.pointerImage; }
-    static juce::String& pointerKey (LookAndFeel& l) { return l.pointerKey; }
     static kalvo::TextLine& valueLine (LookAndFeel& l) { return l.valueLine; }
     static kalvo::TextLine& modeLine (LookAndFeel& l) { return l.modeLine; }
     static juce::Image& glowLayer (LookAndFeel& l) { return l.glowLayer; }
     static juce::Image& faceLayer (LookAndFeel& l) { return l.faceLayer; }
-    static juce::String& glowKey (LookAndFeel& l) { return l.glowKey; }
-    static juce::String& faceKey (LookAndFeel& l) { return l.faceKey; }
     static double& lastFaceMs (LookAndFeel& l) { return l.lastFaceMs; }
     static double& faceCostMs (LookAndFeel& l) { return l.faceCostMs; }
 

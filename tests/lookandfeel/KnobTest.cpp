@@ -1,5 +1,6 @@
 #include "KalvoLookAndFeelTestAccess.h"
 
+#include "lookandfeel/ComponentProperties.h"
 #include "lookandfeel/Dial.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,24 @@ namespace
 {
 using Access = KalvoLookAndFeelTestAccess;
 
+namespace geometry = kalvo::geometry;
+
 constexpr int knobSide = 250;
-constexpr float knobUnit = 250.0f / 251.5296f;
+constexpr float knobUnit = 250.0f / geometry::knobSide;
+
+/** Same size and the same bytes in every pixel. */
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
 
 /** A knob painted into an image; physical scale phys stands in for a dense display. */
 struct Knob
@@ -17,7 +34,7 @@ struct Knob
     kalvo::KalvoLookAndFeel lnf;
     juce::Slider slider;
 
-    explicit Knob (const juce::String& modeName = "VOC") { slider.getProperties().set ("modeName", modeName); }
+    explicit Knob (const juce::String& modeName = "VOC") { slider.getProperties().set (kalvo::properties::modeName, modeName); }
 
     juce::Image paint (float pos, float phys = 1.0f, int width = knobSide, int height = knobSide)
     {
@@ -37,34 +54,41 @@ struct Knob
     }
 };
 
-TEST (Knob, KeysDescribeSizeRingAndScale)
+TEST (Knob, LayersAreAtThePhysicalResolution)
 {
     Knob knob;
     knob.paint (1.0f, 2.0f);
 
     EXPECT_EQ (Access::ringPx (knob.lnf), 480);
-    EXPECT_EQ (Access::glowKey (knob.lnf), "48|250x250|480|2.000");
-    EXPECT_EQ (Access::faceKey (knob.lnf), "1.0000|250x250|480|2.000|VOC");
     EXPECT_EQ (Access::glowLayer (knob.lnf).getWidth(), 500);
     EXPECT_EQ (Access::faceLayer (knob.lnf).getHeight(), 500);
 }
 
-TEST (Knob, GlowCountIsNoneOrAtLeastTwoOf48)
+/** The glow layer a fresh knob renders at a position. */
+juce::Image glowFor (float pos)
 {
-    const struct { float pos; int count; } cases[] = { { 0.0f, 0 }, { 0.002f, 0 }, { 0.0021f, 2 }, { 0.03f, 2 }, { 0.5f, 24 }, { 0.99f, 48 }, { 1.0f, 48 } };
+    Knob knob;
+    knob.paint (pos);
+    return Access::glowLayer (knob.lnf);
+}
 
-    for (const auto& c : cases)
-    {
-        Knob knob;
-        knob.paint (c.pos);
-        EXPECT_TRUE (Access::glowKey (knob.lnf).startsWith (juce::String (c.count) + "|")) << c.pos << " " << Access::glowKey (knob.lnf);
-    }
+TEST (Knob, GlowLightsNoSpotAtTheStartThenAtLeastTwoOf48)
+{
+    // Positions with the same number of lit spots (none, 2, 24, all 48) glow alike.
+    const struct { float pos, samePos; } alike[] = { { 0.002f, 0.0f }, { 0.0021f, 0.03f }, { 0.5f, 0.51f }, { 0.99f, 1.0f } };
+    for (const auto& c : alike)
+        EXPECT_TRUE (samePixels (glowFor (c.pos), glowFor (c.samePos))) << c.pos << " " << c.samePos;
+
+    const struct { float pos, otherPos; } unlike[] = { { 0.0021f, 0.002f }, { 0.5f, 0.52f }, { 0.97f, 1.0f } };
+    for (const auto& c : unlike)
+        EXPECT_FALSE (samePixels (glowFor (c.pos), glowFor (c.otherPos))) << c.pos << " " << c.otherPos;
 }
 
 TEST (Knob, LastGlowSpotLightsOnlyAtTheTop)
 {
     const auto centre = juce::Point<float> (knobSide / 2.0f, knobSide / 2.0f);
-    const auto spot = kalvo::dial::pointAt (centre, 130.0f, 78.0f * knobUnit).roundToInt();
+    // The last glow spot, at the end of the sweep on the glow arc (radius 78 knob units).
+    const auto spot = kalvo::dial::pointAt (centre, geometry::startDegrees + geometry::sweepDegrees, 78.0f * knobUnit).roundToInt();
 
     const auto glowAt = [spot] (float pos)
     {
@@ -80,15 +104,17 @@ TEST (Knob, LastGlowSpotLightsOnlyAtTheTop)
 
 TEST (Knob, PercentageIsRoundedToNearest)
 {
-    const struct { float pos; const char* text; } cases[] = { { 0.374f, "37" }, { 0.376f, "38" }, { 0.0f, "0" }, { 1.0f, "100" } };
-
-    for (const auto& c : cases)
+    const auto valueLineFor = [] (float pos)
     {
         Knob knob;
-        knob.paint (c.pos);
-        EXPECT_EQ (Access::valueLine (knob.lnf).key, juce::String (c.text) + "|" + juce::String (Access::ringPx (knob.lnf)));
-        EXPECT_TRUE (Access::valueLine (knob.lnf).image.isValid());
-    }
+        knob.paint (pos);
+        return Access::valueLine (knob.lnf).image;
+    };
+
+    EXPECT_TRUE (samePixels (valueLineFor (0.374f), valueLineFor (0.37f)));
+    EXPECT_TRUE (samePixels (valueLineFor (0.376f), valueLineFor (0.38f)));
+    EXPECT_FALSE (samePixels (valueLineFor (0.374f), valueLineFor (0.376f)));
+    EXPECT_FALSE (samePixels (valueLineFor (0.0f), valueLineFor (1.0f)));
 }
 
 TEST (Knob, SameInputsRenderNothing)
@@ -119,8 +145,10 @@ TEST (Knob, ModeNameAloneRendersTheFaceOnly)
     EXPECT_EQ (Access::glowLayer (knob.lnf), glow);
     EXPECT_NE (Access::faceLayer (knob.lnf), face);
     EXPECT_EQ (Access::valueLine (knob.lnf).image, value); // same percentage: line reused
-    EXPECT_TRUE (Access::faceKey (knob.lnf).endsWith ("|BASS"));
-    EXPECT_EQ (Access::modeLine (knob.lnf).key, "BASS|" + juce::String (Access::ringPx (knob.lnf)));
+
+    Knob bass ("BASS");
+    bass.paint (0.37f);
+    EXPECT_TRUE (samePixels (Access::faceLayer (knob.lnf), Access::faceLayer (bass.lnf)));
 }
 
 TEST (Knob, ScaleChangeRebuildsSizeCachesAndBothLayers)
@@ -135,7 +163,7 @@ TEST (Knob, ScaleChangeRebuildsSizeCachesAndBothLayers)
 
     EXPECT_EQ (Access::ringPx (knob.lnf), 480);
     EXPECT_EQ (Access::ringBgScaled (knob.lnf).getWidth(), 480);
-    EXPECT_EQ (Access::lensScaled (knob.lnf).getWidth(), juce::roundToInt (480.0f * 198.0f / 241.5296f));
+    EXPECT_EQ (Access::lensScaled (knob.lnf).getWidth(), juce::roundToInt (480.0f * geometry::lensSpan / geometry::ringSpan));
     EXPECT_NE (Access::ringBgScaled (knob.lnf), ring);
     EXPECT_GT (Access::pointerFrames (knob.lnf).getFirst().getWidth(), pointer.getWidth());
     EXPECT_NE (Access::glowLayer (knob.lnf), glow);
@@ -164,7 +192,6 @@ TEST (Knob, ThrottleDefersAFaceRenderThatComesTooSoon)
 
         EXPECT_EQ (knob.lnf.faceDeferred, c.deferred);
         EXPECT_EQ (Access::faceLayer (knob.lnf) == face, c.deferred);
-        EXPECT_EQ (Access::faceKey (knob.lnf).startsWith ("0.2000|"), c.deferred);
     }
 }
 
@@ -184,7 +211,10 @@ TEST (Knob, DeferredFaceIsStillComposedAndClearsOnceCaughtUp)
     knob.pastThrottle();
     knob.paint (0.8f);
     EXPECT_FALSE (knob.lnf.faceDeferred);
-    EXPECT_TRUE (Access::faceKey (knob.lnf).startsWith ("0.8000|"));
+
+    Knob caughtUp;
+    caughtUp.paint (0.8f);
+    EXPECT_TRUE (samePixels (Access::faceLayer (knob.lnf), Access::faceLayer (caughtUp.lnf)));
 }
 
 TEST (Knob, FirstRenderIgnoresTheThrottle)
@@ -216,7 +246,7 @@ TEST (Knob, WideRectangleIsCentredAndScaledByItsWidth)
     Knob knob;
     knob.paint (0.5f, 1.0f, knobSide, 300);
 
-    EXPECT_EQ (Access::ringPx (knob.lnf), juce::roundToInt (241.5296f * knobUnit));
+    EXPECT_EQ (Access::ringPx (knob.lnf), juce::roundToInt (geometry::ringSpan * knobUnit));
     EXPECT_EQ (Access::faceLayer (knob.lnf).getHeight(), 300);
     // The ring background's opaque brass sits at the top of the centred ring, 25 pixels down.
     const auto& face = Access::faceLayer (knob.lnf);

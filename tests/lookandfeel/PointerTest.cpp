@@ -8,9 +8,13 @@ namespace
 {
 using Access = KalvoLookAndFeelTestAccess;
 namespace frames = kalvo::frames;
+namespace geometry = kalvo::geometry;
 
 // The pointer position whose frame position f lies a given amount past frame 13.
-constexpr float posPastFrame13 (float amount) { return (13.0f + amount) * 10.0f / 260.0f; }
+constexpr float posPastFrame13 (float amount) { return (13.0f + amount) * geometry::pointerAngleStep / geometry::sweepDegrees; }
+
+/** Frame i's own clock angle. */
+constexpr float frameDegrees (int i) { return geometry::startDegrees + geometry::pointerAngleStep * static_cast<float> (i); }
 
 TEST (Pointer, ChoosesTheTwoFramesAroundTheValue)
 {
@@ -39,20 +43,20 @@ TEST (Pointer, EveryFrameCentreIsOnTheOrbitAlongItsMeasuredDirection)
     for (int i = 0; i < frames::count; ++i)
     {
         const auto o = frames::orbitOffset (i), measured = frames::kOffset[static_cast<size_t> (i)];
-        EXPECT_NEAR (o.getDistanceFromOrigin(), 106.72548f, 1.0e-3f) << i;
+        EXPECT_NEAR (o.getDistanceFromOrigin(), geometry::pointerOrbit, 1.0e-3f) << i;
         EXPECT_NEAR (o.x * measured.y - o.y * measured.x, 0.0f, 1.0e-3f) << i;
         EXPECT_GT (o.getDotProduct (measured), 0.0f) << i;
 
         // Placed at its own angle and at a turned one, the frame's centre stays on the orbit.
-        for (const auto degrees : { 10.0f * static_cast<float> (i) - 130.0f, 10.0f * static_cast<float> (i) - 126.0f })
+        for (const auto degrees : { frameDegrees (i), frameDegrees (i) + 4.0f })
         {
             auto mid = juce::Point<float> (12.0f, 12.0f);
             mid.applyTransform (frames::frameTransform (i, frame, centre, s, degrees, 2.0f));
-            EXPECT_NEAR (mid.getDistanceFrom (centre), 106.72548f * s, 1.0e-3f) << i;
+            EXPECT_NEAR (mid.getDistanceFrom (centre), geometry::pointerOrbit * s, 1.0e-3f) << i;
         }
 
         auto nominal = juce::Point<float> (12.0f, 12.0f);
-        nominal.applyTransform (frames::frameTransform (i, frame, centre, s, 10.0f * static_cast<float> (i) - 130.0f, 2.0f));
+        nominal.applyTransform (frames::frameTransform (i, frame, centre, s, frameDegrees (i), 2.0f));
         EXPECT_NEAR (nominal.x, centre.x + o.x * s, 1.0e-3f) << i;
         EXPECT_NEAR (nominal.y, centre.y + o.y * s, 1.0e-3f) << i;
     }
@@ -82,7 +86,7 @@ struct SolidFrames
     /** The pointer's colour at its own centre on the orbit. */
     juce::Colour colourAt (const juce::Image& image, float pos) const
     {
-        const auto p = kalvo::dial::pointAt (centre, kalvo::dial::degreesFor (pos), 106.72548f * unit).roundToInt();
+        const auto p = kalvo::dial::pointAt (centre, kalvo::dial::degreesFor (pos), geometry::pointerOrbit * unit).roundToInt();
         return image.getPixelAt (p.x, p.y);
     }
 
@@ -158,24 +162,29 @@ TEST (Pointer, RendersOncePerValueAndAfterARebuild)
     juce::Graphics g (target);
     const auto centre = juce::Point<float> (125.0f, 125.0f);
 
-    Access::drawPointer (lnf, g, centre, 1.0f, 0.3f, 1.0f);
-    const auto first = Access::pointerImage (lnf);
-    const auto key = Access::pointerKey (lnf);
-    EXPECT_TRUE (key.startsWith ("0.30000|" + juce::String (Access::pointerBoxPx (lnf)) + "|"));
+    // A mark in the cached image's empty corner survives until the pointer is rendered again.
+    const auto marker = juce::Colours::magenta;
+    const auto mark = [&lnf, marker] { Access::pointerImage (lnf).setPixelAt (0, 0, marker); };
+    const auto rendered = [&lnf, marker] { return Access::pointerImage (lnf).getPixelAt (0, 0) != marker; };
+    const auto draw = [&] (float pos) { Access::drawPointer (lnf, g, centre, 1.0f, pos, 1.0f); };
 
-    Access::drawPointer (lnf, g, centre, 1.0f, 0.3f, 1.0f);
-    EXPECT_EQ (Access::pointerImage (lnf), first);
-    EXPECT_EQ (Access::pointerKey (lnf), key);
+    draw (0.3f);
+    ASSERT_TRUE (Access::pointerImage (lnf).isValid());
+    const auto box = Access::pointerImage (lnf).getWidth();
 
-    Access::drawPointer (lnf, g, centre, 1.0f, 0.30001f, 1.0f);
-    EXPECT_NE (Access::pointerKey (lnf), key);
+    mark();
+    draw (0.3f);
+    EXPECT_FALSE (rendered());
 
-    const auto box = Access::pointerBoxPx (lnf);
+    draw (0.30001f);
+    EXPECT_TRUE (rendered());
+
     Access::rebuildPointerFrames (lnf, 480);
     EXPECT_EQ (Access::pointerFrames (lnf).size(), frames::count);
-    EXPECT_GT (Access::pointerBoxPx (lnf), box);
-    Access::drawPointer (lnf, g, centre, 1.0f, 0.30001f, 1.0f);
-    EXPECT_TRUE (Access::pointerKey (lnf).contains ("|" + juce::String (Access::pointerBoxPx (lnf)) + "|"));
+    mark();
+    draw (0.30001f);
+    EXPECT_TRUE (rendered());
+    EXPECT_GT (Access::pointerImage (lnf).getWidth(), box);
 }
 
 TEST (Pointer, FramesAreScaledWithTheRing)
@@ -184,14 +193,14 @@ TEST (Pointer, FramesAreScaledWithTheRing)
     for (const auto ring : { 216, 432, 725 })
     {
         Access::rebuildPointerFrames (lnf, ring);
-        const auto expected = juce::jmax (1, juce::roundToInt (46.0f * static_cast<float> (ring) / 724.5888f));
+        // The strip was authored for the ring at the art's scale.
+        const auto expected = static_cast<float> (geometry::pointerFrameSize * ring) / (geometry::pixelsPerUnit * geometry::ringSpan);
         ASSERT_EQ (Access::pointerFrames (lnf).size(), frames::count);
         for (const auto& frame : Access::pointerFrames (lnf))
         {
-            EXPECT_EQ (frame.getWidth(), expected);
-            EXPECT_EQ (frame.getHeight(), expected);
+            EXPECT_NEAR (frame.getWidth(), expected, 0.5f);
+            EXPECT_NEAR (frame.getHeight(), expected, 0.5f);
         }
-        EXPECT_EQ (Access::pointerBoxPx (lnf), juce::roundToInt (std::sqrt (2.0) * expected) + 8);
     }
 }
 } // namespace

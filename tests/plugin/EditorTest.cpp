@@ -1,4 +1,6 @@
 #include "EngineTestHelpers.h"
+#include "lookandfeel/ComponentProperties.h"
+#include "lookandfeel/Geometry.h"
 #include "plugin/PluginEditor.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,8 @@ struct HarloAudioProcessorEditorTestAccess
 
 namespace
 {
+using kalvo::params::amountId;
+using kalvo::params::modeId;
 using namespace kalvo::test;
 using Access = HarloAudioProcessorEditorTestAccess;
 
@@ -38,8 +42,8 @@ juce::Image paintAtScale (juce::Component& component, float scale)
     return image;
 }
 
-/** Counts the gestures and value changes "MODE" reports to the host. */
-struct ModeListener final : juce::AudioProcessorParameter::Listener
+/** Counts the gestures and value changes a parameter reports to the host. */
+struct ParameterListener final : juce::AudioProcessorParameter::Listener
 {
     void parameterValueChanged (int, float) override { ++changes; }
     void parameterGestureChanged (int, bool starting) override { gestures += starting ? 1 : 0; }
@@ -52,7 +56,7 @@ TEST (EditorLayoutTest, BoundsAtTheFixedSize)
     const auto editor = openEditor (processor);
     Access access (*editor);
 
-    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 405, 540));
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, kalvo::geometry::windowWidth, kalvo::geometry::windowHeight));
     EXPECT_EQ (access.dotScale().getBounds(), juce::Rectangle<int> (62, 128, 281, 281));
     EXPECT_EQ (access.knob().getBounds(), juce::Rectangle<int> (90, 156, 225, 225));
 
@@ -62,7 +66,7 @@ TEST (EditorLayoutTest, BoundsAtTheFixedSize)
     {
         EXPECT_EQ (access.button (index).getBounds(), buttons[static_cast<size_t> (index)]) << texts[index];
         EXPECT_EQ (access.button (index).getButtonText(), texts[index]);
-        EXPECT_EQ (static_cast<int> (access.button (index).getProperties()["mode"]), index);
+        EXPECT_EQ (static_cast<int> (access.button (index).getProperties()[kalvo::properties::mode]), index);
     }
 
     EXPECT_EQ (access.lensArea(), juce::Rectangle<int> (21, 21, 182, 182));
@@ -107,28 +111,28 @@ TEST (EditorKnobTest, KnobIsSetUpForTheAmount)
 TEST (EditorKnobTest, AmountReachesTheKnobAndTheDots)
 {
     HarloAudioProcessor processor;
-    setRaw (processor, "AMOUNT", 0.5f);
+    setRaw (processor, amountId, 0.5f);
     const auto editor = openEditor (processor);
     Access access (*editor);
     EXPECT_EQ (access.knob().getValue(), 0.5);
 
-    setRaw (processor, "AMOUNT", 0.25f);
+    setRaw (processor, amountId, 0.25f);
     EXPECT_EQ (access.knob().getValue(), 0.25);
 
     access.knob().setValue (0.0, juce::sendNotificationSync); // as a double-click does
-    EXPECT_EQ (processor.apvts.getRawParameterValue ("AMOUNT")->load(), 0.0f);
+    EXPECT_EQ (processor.apvts.getRawParameterValue (amountId)->load(), 0.0f);
 }
 
 TEST (EditorModeTest, OpeningShowsTheCurrentMode)
 {
     HarloAudioProcessor processor;
-    setRaw (processor, "MODE", 3.0f);
+    setRaw (processor, modeId, 3.0f);
     const auto editor = openEditor (processor);
     Access access (*editor);
 
     for (int index = 0; index < 5; ++index)
         EXPECT_EQ (access.button (index).getToggleState(), index == 3);
-    EXPECT_EQ (access.knob().getProperties()["modeName"].toString(), "PAD");
+    EXPECT_EQ (access.knob().getProperties()[kalvo::properties::modeName].toString(), "PAD");
 }
 
 TEST (EditorModeTest, ClickSetsTheModeInOneGestureAndTheSelectedButtonDoesNothing)
@@ -136,17 +140,17 @@ TEST (EditorModeTest, ClickSetsTheModeInOneGestureAndTheSelectedButtonDoesNothin
     HarloAudioProcessor processor;
     const auto editor = openEditor (processor);
     Access access (*editor);
-    auto* mode = processor.apvts.getParameter ("MODE");
-    ModeListener listener;
+    auto* mode = processor.apvts.getParameter (modeId);
+    ParameterListener listener;
     mode->addListener (&listener);
 
     access.button (2).onClick();
-    EXPECT_EQ (processor.apvts.getRawParameterValue ("MODE")->load(), 2.0f);
+    EXPECT_EQ (processor.apvts.getRawParameterValue (modeId)->load(), 2.0f);
     EXPECT_EQ (listener.gestures, 1);
     EXPECT_EQ (listener.changes, 1);
     EXPECT_TRUE (access.button (2).getToggleState());
     EXPECT_FALSE (access.button (0).getToggleState());
-    EXPECT_EQ (access.knob().getProperties()["modeName"].toString(), "BASS");
+    EXPECT_EQ (access.knob().getProperties()[kalvo::properties::modeName].toString(), "BASS");
 
     access.button (2).onClick();
     EXPECT_EQ (listener.gestures, 1);
@@ -162,10 +166,10 @@ TEST (EditorModeTest, HostChangesReachTheButtons)
     const auto editor = openEditor (processor);
     Access access (*editor);
 
-    setRaw (processor, "MODE", 4.0f);
+    setRaw (processor, modeId, 4.0f);
     for (int index = 0; index < 5; ++index)
         EXPECT_EQ (access.button (index).getToggleState(), index == 4);
-    EXPECT_EQ (access.knob().getProperties()["modeName"].toString(), "EXTRA");
+    EXPECT_EQ (access.knob().getProperties()[kalvo::properties::modeName].toString(), "EXTRA");
 
     processor.setStateInformation (nullptr, 0); // refused: nothing changes
     EXPECT_TRUE (access.button (4).getToggleState());
@@ -217,11 +221,11 @@ TEST (EditorPaintTest, BackgroundCacheMatchesThePhysicalSize)
     const auto editor = openEditor (processor);
     Access access (*editor);
 
-    for (const auto& [scale, width, height] : { std::tuple { 1.0f, 405, 540 }, std::tuple { 2.0f, 810, 1080 }, std::tuple { 1.0f, 405, 540 } })
+    for (const auto scale : { 1, 2, 1 })
     {
-        const auto image = paintAtScale (*editor, scale);
-        EXPECT_EQ (access.backgroundCache().getWidth(), width);
-        EXPECT_EQ (access.backgroundCache().getHeight(), height);
+        const auto image = paintAtScale (*editor, static_cast<float> (scale));
+        EXPECT_EQ (access.backgroundCache().getWidth(), kalvo::geometry::windowWidth * scale);
+        EXPECT_EQ (access.backgroundCache().getHeight(), kalvo::geometry::windowHeight * scale);
 
         // The art covers the window: no black corner where leather belongs.
         const auto corner = image.getPixelAt (image.getWidth() / 20, image.getHeight() / 2);
@@ -257,5 +261,199 @@ TEST (EditorLifetimeTest, OpenAndCloseAroundProcessing)
     first.reset();
     second.reset();
     EXPECT_TRUE (allFinite (block));
+}
+
+//==============================================================================
+// What screen readers and the keyboard reach, through JUCE's accessibility handlers.
+
+/** The handler JUCE gives a screen reader for a component once it is in a window. */
+std::unique_ptr<juce::AccessibilityHandler> handlerOf (juce::Component& component)
+{
+    return component.createAccessibilityHandler();
+}
+
+/** The editor in a window of its own, as a host shows it: keys go to the focused control. */
+struct ShownEditor
+{
+    explicit ShownEditor (HarloAudioProcessor& processor) : editor (openEditor (processor))
+    {
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+    }
+
+    static bool displayAvailable() { return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty(); }
+
+    ~ShownEditor() { editor->removeFromDesktop(); }
+
+    bool press (const juce::KeyPress& key) { return editor->getPeer()->handleKeyPress (key); }
+
+    std::unique_ptr<HarloAudioProcessorEditor> editor;
+};
+
+TEST (EditorAccessibilityTest, EditorAndKnobAreNamed)
+{
+    HarloAudioProcessor processor;
+    setRaw (processor, amountId, 0.62f);
+    const auto editor = openEditor (processor);
+    Access access (*editor);
+
+    EXPECT_EQ (handlerOf (*editor)->getTitle(), "KALVO");
+
+    const auto knob = handlerOf (access.knob());
+    EXPECT_EQ (knob->getRole(), juce::AccessibilityRole::slider);
+    EXPECT_EQ (knob->getTitle(), "Amount");
+    EXPECT_TRUE (knob->getHelp().isNotEmpty());
+    ASSERT_NE (knob->getValueInterface(), nullptr);
+    EXPECT_EQ (knob->getValueInterface()->getCurrentValueAsString(), "62%");
+
+    // The dots only repeat the knob's value: screen readers skip them.
+    EXPECT_FALSE (access.dotScale().isAccessible());
+}
+
+TEST (EditorAccessibilityTest, KnobValueReadsAndSetsThePercentageInTheLens)
+{
+    HarloAudioProcessor processor;
+    const auto editor = openEditor (processor);
+    const auto knob = handlerOf (Access (*editor).knob());
+    auto& value = *knob->getValueInterface();
+
+    const struct { float amount; const char* text; } cases[] = { { 0.0f, "0%" }, { 0.374f, "37%" }, { 0.376f, "38%" }, { 1.0f, "100%" } };
+    for (const auto& c : cases)
+    {
+        setRaw (processor, amountId, c.amount);
+        EXPECT_EQ (value.getCurrentValueAsString(), c.text) << c.amount;
+    }
+
+    value.setValueAsString ("40%");
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (amountId)->load(), 0.4f);
+    value.setValueAsString ("250");
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (amountId)->load(), 1.0f);
+}
+
+TEST (EditorAccessibilityTest, ModeButtonsAreExclusiveChoicesWithTheModesFullNames)
+{
+    HarloAudioProcessor processor;
+    const auto editor = openEditor (processor);
+    Access access (*editor);
+    const juce::StringArray titles { "Vocal", "Perc", "Bass", "Pad", "Extra" };
+
+    // Checked follows the mode, also when the host changes it.
+    for (const auto selected : { 0, 3 })
+    {
+        setRaw (processor, modeId, static_cast<float> (selected));
+
+        for (int index = 0; index < titles.size(); ++index)
+        {
+            const auto button = handlerOf (access.button (index));
+            EXPECT_EQ (button->getTitle(), titles[index]);
+            EXPECT_EQ (button->getRole(), juce::AccessibilityRole::radioButton);
+            EXPECT_TRUE (button->getCurrentState().isCheckable());
+            EXPECT_EQ (button->getCurrentState().isChecked(), index == selected) << titles[index];
+        }
+    }
+}
+
+TEST (EditorAccessibilityTest, PressAndToggleSelectAModeLikeAClick)
+{
+    for (const auto action : { juce::AccessibilityActionType::press, juce::AccessibilityActionType::toggle })
+    {
+        HarloAudioProcessor processor;
+        const auto editor = openEditor (processor);
+        Access access (*editor);
+        ParameterListener listener;
+        processor.apvts.getParameter (modeId)->addListener (&listener);
+        const auto perc = handlerOf (access.button (1));
+
+        EXPECT_TRUE (perc->getActions().invoke (action));
+        EXPECT_EQ (processor.apvts.getRawParameterValue (modeId)->load(), 1.0f);
+        EXPECT_EQ (listener.gestures, 1);
+        EXPECT_TRUE (perc->getCurrentState().isChecked());
+        EXPECT_FALSE (handlerOf (access.button (0))->getCurrentState().isChecked());
+
+        // Pressing the selected mode again changes nothing, as a click does.
+        perc->getActions().invoke (action);
+        EXPECT_EQ (listener.changes, 1);
+        processor.apvts.getParameter (modeId)->removeListener (&listener);
+    }
+}
+
+TEST (EditorKeyboardTest, TabVisitsTheKnobThenTheButtonsInReadingOrder)
+{
+    if (! ShownEditor::displayAvailable())
+        GTEST_SKIP() << "needs an X display";
+
+    HarloAudioProcessor processor;
+    ShownEditor shown (processor);
+    Access access (*shown.editor);
+
+    // VOC and BASS in the top row, EXTRA between the rows, PERC and PAD below.
+    const std::vector<juce::Component*> order { &access.knob(), &access.button (0), &access.button (2), &access.button (4),
+                                                &access.button (1), &access.button (3) };
+
+    access.knob().grabKeyboardFocus();
+    ASSERT_TRUE (access.knob().hasKeyboardFocus (false));
+
+    for (size_t step = 1; step <= order.size(); ++step)
+    {
+        EXPECT_TRUE (shown.press (juce::KeyPress (juce::KeyPress::tabKey)));
+        EXPECT_TRUE (order[step % order.size()]->hasKeyboardFocus (false)) << "after Tab " << step;
+    }
+
+    EXPECT_TRUE (shown.press (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_TRUE (order.back()->hasKeyboardFocus (false));
+}
+
+TEST (EditorKeyboardTest, ArrowsAndPageKeysMoveTheKnobInOneGestureEach)
+{
+    if (! ShownEditor::displayAvailable())
+        GTEST_SKIP() << "needs an X display";
+
+    HarloAudioProcessor processor;
+    setRaw (processor, amountId, 0.5f);
+    ShownEditor shown (processor);
+    Access access (*shown.editor);
+    access.knob().grabKeyboardFocus();
+
+    auto* amount = processor.apvts.getParameter (amountId);
+    ParameterListener listener;
+    amount->addListener (&listener);
+
+    const struct { int key; float amount; } cases[] = {
+        { juce::KeyPress::upKey, 0.51f },       { juce::KeyPress::rightKey, 0.52f }, { juce::KeyPress::downKey, 0.51f },
+        { juce::KeyPress::leftKey, 0.5f },      { juce::KeyPress::pageUpKey, 0.6f }, { juce::KeyPress::pageDownKey, 0.5f },
+        { juce::KeyPress::pageDownKey, 0.4f },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE (shown.press (juce::KeyPress (c.key)));
+        EXPECT_NEAR (processor.apvts.getRawParameterValue (amountId)->load(), c.amount, 1.0e-6f) << c.key;
+    }
+
+    EXPECT_EQ (listener.gestures, static_cast<int> (std::size (cases)));
+    amount->removeListener (&listener);
+
+    // Held against the end of the range, the knob stays there.
+    setRaw (processor, amountId, 0.95f);
+    shown.press (juce::KeyPress (juce::KeyPress::pageUpKey));
+    EXPECT_EQ (processor.apvts.getRawParameterValue (amountId)->load(), 1.0f);
+}
+
+TEST (EditorKeyboardTest, SpaceAndReturnPressTheFocusedButton)
+{
+    if (! ShownEditor::displayAvailable())
+        GTEST_SKIP() << "needs an X display";
+
+    for (const auto key : { juce::KeyPress::spaceKey, juce::KeyPress::returnKey })
+    {
+        HarloAudioProcessor processor;
+        ShownEditor shown (processor);
+        Access access (*shown.editor);
+
+        access.button (4).grabKeyboardFocus();
+        EXPECT_TRUE (shown.press (juce::KeyPress (key)));
+        EXPECT_EQ (processor.apvts.getRawParameterValue (modeId)->load(), 4.0f) << key;
+        EXPECT_TRUE (access.button (4).getToggleState());
+    }
 }
 } // namespace

@@ -8,6 +8,8 @@
 
 namespace
 {
+using kalvo::params::amountId;
+using kalvo::params::modeId;
 using namespace kalvo::test;
 
 TEST (PrepareTest, ChannelCountFollowsTheLayout)
@@ -57,8 +59,8 @@ TEST_P (SmootherStartTest, JumpsToTheCurrentParametersWithoutARamp)
 {
     const auto& c = GetParam();
     HarloAudioProcessor processor;
-    setRaw (processor, "MODE", static_cast<float> (c.mode));
-    setRaw (processor, "AMOUNT", c.amount);
+    setRaw (processor, modeId, static_cast<float> (c.mode));
+    setRaw (processor, amountId, c.amount);
     prepare (processor, 44100.0, 256);
     HarloAudioProcessorTestAccess access (processor);
 
@@ -94,7 +96,7 @@ TEST_P (RampLengthTest, AmountRampsLinearlyOver30Milliseconds)
     prepare (processor, rate, 64);
     HarloAudioProcessorTestAccess access (processor);
 
-    setRaw (processor, "AMOUNT", 1.0f);
+    setRaw (processor, amountId, 1.0f);
     auto signal = noise (2, 64, 0.1f);
     juce::MidiBuffer midi;
     processor.processBlock (signal, midi); // 128 oversampled steps
@@ -120,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P (Rates, RampLengthTest, testing::Values (RampCase { 441
 TEST (VoicingRuleTest, ReconfiguresOnModeChangesAndExtraAmountMoves)
 {
     HarloAudioProcessor processor;
-    setRaw (processor, "AMOUNT", 0.5f);
+    setRaw (processor, amountId, 0.5f);
     prepare (processor, 44100.0, 32);
     HarloAudioProcessorTestAccess access (processor);
     juce::MidiBuffer midi;
@@ -130,21 +132,21 @@ TEST (VoicingRuleTest, ReconfiguresOnModeChangesAndExtraAmountMoves)
     EXPECT_EQ (access.lastMode(), 0);
     EXPECT_EQ (access.lastAmount(), 0.5f);
 
-    setRaw (processor, "AMOUNT", 0.7f);
+    setRaw (processor, amountId, 0.7f);
     block();
     EXPECT_EQ (access.lastAmount(), 0.5f) << "outside Extra an amount move must not reconfigure";
 
-    setRaw (processor, "MODE", 4.0f);
+    setRaw (processor, modeId, 4.0f);
     block();
     EXPECT_EQ (access.lastMode(), 4);
     EXPECT_FLOAT_EQ (access.lastAmount(), 0.7f);
 
-    setRaw (processor, "AMOUNT", 0.9f);
+    setRaw (processor, amountId, 0.9f);
     block();
     EXPECT_FLOAT_EQ (access.lastAmount(), 0.9f);
 
     // Below the 1e-6 threshold nothing is reconfigured (the parameter snaps, so write the raw value).
-    processor.apvts.getRawParameterValue ("AMOUNT")->store (0.9f + 5.0e-7f);
+    processor.apvts.getRawParameterValue (amountId)->store (0.9f + 5.0e-7f);
     block();
     EXPECT_FLOAT_EQ (access.lastAmount(), 0.9f);
 
@@ -157,11 +159,11 @@ TEST (VoicingRuleTest, ReconfiguresOnModeChangesAndExtraAmountMoves)
 TEST (VoicingRuleTest, EnteringExtraRampsTheDrives)
 {
     HarloAudioProcessor processor;
-    setRaw (processor, "AMOUNT", 1.0f);
+    setRaw (processor, amountId, 1.0f);
     prepare (processor, 44100.0, 64);
     HarloAudioProcessorTestAccess access (processor);
 
-    setRaw (processor, "MODE", 4.0f);
+    setRaw (processor, modeId, 4.0f);
     auto signal = noise (2, 64, 0.1f);
     juce::MidiBuffer midi;
     processor.processBlock (signal, midi);
@@ -215,8 +217,8 @@ TEST (ProcessBlockTest, EmptyBlockKeepsTheLevelAndMidiIsUntouched)
 TEST (ProcessBlockTest, StereoChannelsAreProcessedIndependently)
 {
     HarloAudioProcessor processor;
-    setRaw (processor, "AMOUNT", 0.8f);
-    setRaw (processor, "MODE", 1.0f);
+    setRaw (processor, amountId, 0.8f);
+    setRaw (processor, modeId, 1.0f);
     prepare (processor, 48000.0, 128);
 
     auto signal = noise (2, 48000, 0.8f);
@@ -232,8 +234,8 @@ TEST (ProcessBlockTest, MonoMatchesTheLeftChannelOfStereo)
     HarloAudioProcessor mono, stereo;
     for (auto* p : { &mono, &stereo })
     {
-        setRaw (*p, "AMOUNT", 0.6f);
-        setRaw (*p, "MODE", 2.0f);
+        setRaw (*p, amountId, 0.6f);
+        setRaw (*p, modeId, 2.0f);
     }
     prepare (mono, 44100.0, 200, 1);
     prepare (stereo, 44100.0, 200, 2);
@@ -274,7 +276,7 @@ TEST (ProcessBlockTest, ZeroAmountGivesTheRecombinedBandsOnly)
     for (const auto frequency : { 40.0, 120.0, 200.0, 450.0, 1000.0, 2500.0, 4000.0, 8000.0, 15000.0 })
     {
         HarloAudioProcessor processor;
-        setRaw (processor, "MODE", 1.0f);
+        setRaw (processor, modeId, 1.0f);
         prepare (processor, rate, 512);
 
         juce::AudioBuffer<float> signal (2, 44100);
@@ -314,8 +316,8 @@ TEST (ProcessBlockTest, ZeroAmountImpulseArrivesAfterTheReportedLatency)
 TEST (ProcessBlockTest, FullAmountNeverExceedsFullScaleBeforeDownsampling)
 {
     HarloAudioProcessor processor;
-    setRaw (processor, "AMOUNT", 1.0f);
-    setRaw (processor, "MODE", 1.0f);
+    setRaw (processor, amountId, 1.0f);
+    setRaw (processor, modeId, 1.0f);
     prepare (processor, 44100.0, 512);
     HarloAudioProcessorTestAccess access (processor);
 
@@ -339,7 +341,7 @@ TEST (ProcessBlockTest, FullAmountNeverExceedsFullScaleBeforeDownsampling)
 TEST (ProcessBlockTest, SampleRateChangeWithoutReleaseKeepsWorking)
 {
     HarloAudioProcessor processor;
-    setRaw (processor, "AMOUNT", 0.7f);
+    setRaw (processor, amountId, 0.7f);
     prepare (processor, 44100.0, 256);
     auto first = noise (2, 8192, 0.5f);
     processInBlocks (processor, first, 256);
@@ -357,7 +359,7 @@ TEST (ProcessBlockTest, SampleRateChangeWithoutReleaseKeepsWorking)
 TEST (ProcessBlockTest, PreparedBlockSizeZeroPassesAudioThroughTheOversampler)
 {
     HarloAudioProcessor processor;
-    setRaw (processor, "AMOUNT", 1.0f);
+    setRaw (processor, amountId, 1.0f);
     prepare (processor, 44100.0, 0);
     HarloAudioProcessorTestAccess access (processor);
     EXPECT_EQ (access.band (0).getNumSamples(), 0);
@@ -372,8 +374,8 @@ TEST (ProcessBlockTest, BlockLongerThanPreparedMatchesSeparateChunks)
     HarloAudioProcessor whole, chunked;
     for (auto* p : { &whole, &chunked })
     {
-        setRaw (*p, "AMOUNT", 0.9f);
-        setRaw (*p, "MODE", 4.0f);
+        setRaw (*p, amountId, 0.9f);
+        setRaw (*p, modeId, 4.0f);
         prepare (*p, 44100.0, 100);
     }
 
@@ -390,7 +392,7 @@ TEST (ProcessBlockTest, BlockLongerThanPreparedMatchesSeparateChunks)
 TEST (NonFiniteInputTest, EngineRecoversOnceInputIsFiniteAgain)
 {
     HarloAudioProcessor processor;
-    setRaw (processor, "AMOUNT", 0.5f);
+    setRaw (processor, amountId, 0.5f);
     prepare (processor, 44100.0, 128);
 
     auto poisoned = noise (2, 512, 0.5f);
@@ -461,7 +463,7 @@ TEST (OutputLevelTest, RisesAtOnceFallsByEEvery300MsAndClamps)
 TEST (OutputLevelTest, ProcessedOutputRaisesTheLevel)
 {
     HarloAudioProcessor processor;
-    setRaw (processor, "AMOUNT", 1.0f);
+    setRaw (processor, amountId, 1.0f);
     prepare (processor, 44100.0, 512);
 
     auto signal = noise (2, 512, 0.8f);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,8 +11,7 @@ namespace kalvo::test
 {
 inline void setRaw (HarloAudioProcessor& processor, const char* id, float raw)
 {
-    auto* param = processor.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (raw));
+    params::setPlainValue (processor.apvts, id, raw);
 }
 
 /** Sets the layout, mode and amount, then prepares as a host does. */

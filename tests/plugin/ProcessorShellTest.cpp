@@ -1,9 +1,12 @@
+#include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using kalvo::params::amountId;
+using kalvo::params::modeId;
 using Set = juce::AudioChannelSet;
 
 juce::RangedAudioParameter& parameter (HarloAudioProcessor& processor, const char* id)
@@ -156,12 +159,12 @@ TEST (ParameterTest, FreshInstanceDefaults)
 {
     HarloAudioProcessor processor;
 
-    EXPECT_EQ (rawValue (processor, "AMOUNT"), 0.0f);
-    EXPECT_EQ (rawValue (processor, "MODE"), 0.0f);
-    EXPECT_EQ (parameter (processor, "AMOUNT").getCurrentValueAsText(), "0.000");
-    EXPECT_EQ (parameter (processor, "MODE").getCurrentValueAsText(), "Vocal");
-    EXPECT_EQ (parameter (processor, "AMOUNT").getDefaultValue(), 0.0f);
-    EXPECT_EQ (parameter (processor, "MODE").getDefaultValue(), 0.0f);
+    EXPECT_EQ (rawValue (processor, amountId), 0.0f);
+    EXPECT_EQ (rawValue (processor, modeId), 0.0f);
+    EXPECT_EQ (parameter (processor, amountId).getCurrentValueAsText(), "0.000");
+    EXPECT_EQ (parameter (processor, modeId).getCurrentValueAsText(), "Vocal");
+    EXPECT_EQ (parameter (processor, amountId).getDefaultValue(), 0.0f);
+    EXPECT_EQ (parameter (processor, modeId).getDefaultValue(), 0.0f);
 }
 
 struct AmountCase
@@ -181,11 +184,11 @@ TEST_P (AmountValueTest, SnapsToTheStepAndShowsThreeDecimals)
 {
     const auto& c = GetParam();
     HarloAudioProcessor processor;
-    auto& amount = parameter (processor, "AMOUNT");
+    auto& amount = parameter (processor, amountId);
 
-    amount.setValueNotifyingHost (amount.convertTo0to1 (c.requested));
+    kalvo::params::setPlainValue (processor.apvts, amountId, c.requested);
 
-    EXPECT_NEAR (rawValue (processor, "AMOUNT"), c.stored, 1.0e-6f);
+    EXPECT_NEAR (rawValue (processor, amountId), c.stored, 1.0e-6f);
     EXPECT_EQ (amount.getCurrentValueAsText(), c.text);
 }
 
@@ -203,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P (Amounts,
 TEST (AmountTextTest, CutsToTheHostsMaximumLength)
 {
     HarloAudioProcessor processor;
-    auto& amount = parameter (processor, "AMOUNT");
+    auto& amount = parameter (processor, amountId);
 
     EXPECT_EQ (amount.getText (0.5f, 0), "0.500");
     EXPECT_EQ (amount.getText (0.5f, 3), "0.5");
@@ -234,32 +237,32 @@ TEST_P (TextToValueTest, ParsesHostText)
 
 INSTANTIATE_TEST_SUITE_P (Texts,
                           TextToValueTest,
-                          testing::Values (TextCase { "AMOUNT", "0.5", 0.5f },
-                                           TextCase { "AMOUNT", "0.25 wet", 0.25f },
-                                           TextCase { "AMOUNT", "  0.75", 0.75f },
-                                           TextCase { "AMOUNT", "0.3337", 0.334f },
-                                           TextCase { "AMOUNT", "7", 1.0f },
-                                           TextCase { "AMOUNT", "-2", 0.0f },
-                                           TextCase { "AMOUNT", "wet", 0.0f },
-                                           TextCase { "MODE", "Vocal", 0.0f },
-                                           TextCase { "MODE", "Perc", 1.0f },
-                                           TextCase { "MODE", "Bass", 2.0f },
-                                           TextCase { "MODE", "Pad", 3.0f },
-                                           TextCase { "MODE", "Extra", 4.0f },
-                                           TextCase { "MODE", "pad", 0.0f },
-                                           TextCase { "MODE", "Pad ", 0.0f },
-                                           TextCase { "MODE", "", 0.0f }));
+                          testing::Values (TextCase { amountId, "0.5", 0.5f },
+                                           TextCase { amountId, "0.25 wet", 0.25f },
+                                           TextCase { amountId, "  0.75", 0.75f },
+                                           TextCase { amountId, "0.3337", 0.334f },
+                                           TextCase { amountId, "7", 1.0f },
+                                           TextCase { amountId, "-2", 0.0f },
+                                           TextCase { amountId, "wet", 0.0f },
+                                           TextCase { modeId, "Vocal", 0.0f },
+                                           TextCase { modeId, "Perc", 1.0f },
+                                           TextCase { modeId, "Bass", 2.0f },
+                                           TextCase { modeId, "Pad", 3.0f },
+                                           TextCase { modeId, "Extra", 4.0f },
+                                           TextCase { modeId, "pad", 0.0f },
+                                           TextCase { modeId, "Pad ", 0.0f },
+                                           TextCase { modeId, "", 0.0f }));
 
 TEST (ModeTextTest, ShowsEachChoiceName)
 {
     HarloAudioProcessor processor;
-    auto& mode = parameter (processor, "MODE");
+    auto& mode = parameter (processor, modeId);
     const juce::StringArray names { "Vocal", "Perc", "Bass", "Pad", "Extra" };
 
     for (int index = 0; index < names.size(); ++index)
     {
-        mode.setValueNotifyingHost (mode.convertTo0to1 (static_cast<float> (index)));
-        EXPECT_EQ (rawValue (processor, "MODE"), static_cast<float> (index));
+        kalvo::params::setPlainValue (processor.apvts, modeId, static_cast<float> (index));
+        EXPECT_EQ (rawValue (processor, modeId), static_cast<float> (index));
         EXPECT_EQ (mode.getCurrentValueAsText(), names[index]);
         EXPECT_FLOAT_EQ (mode.getValue(), static_cast<float> (index) / 4.0f);
     }

@@ -6,6 +6,8 @@
 
 namespace
 {
+using kalvo::params::amountId;
+using kalvo::params::modeId;
 using kalvo::test::setRaw;
 
 constexpr auto declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
@@ -82,8 +84,8 @@ TEST (SavedStateTest, SavingReplacesTheDestinationsContents)
 TEST (SavedStateTest, RoundTripsAmountAndMode)
 {
     HarloAudioProcessor source;
-    setRaw (source, "AMOUNT", 0.5f);
-    setRaw (source, "MODE", 3.0f);
+    setRaw (source, amountId, 0.5f);
+    setRaw (source, modeId, 3.0f);
     const auto block = saveState (source);
 
     EXPECT_TRUE (xmlTextOf (block).contains (R"(<PARAM id="AMOUNT" value="0.5"/><PARAM id="MODE" value="3.0"/>)"));
@@ -91,8 +93,8 @@ TEST (SavedStateTest, RoundTripsAmountAndMode)
     HarloAudioProcessor target;
     restoreState (target, block);
 
-    EXPECT_EQ (rawValue (target, "AMOUNT"), 0.5f);
-    EXPECT_EQ (rawValue (target, "MODE"), 3.0f);
+    EXPECT_EQ (rawValue (target, amountId), 0.5f);
+    EXPECT_EQ (rawValue (target, modeId), 3.0f);
     EXPECT_EQ (saveState (target), block);
 }
 
@@ -128,15 +130,15 @@ class BadBlockTest : public testing::TestWithParam<BadBlockCase>
 TEST_P (BadBlockTest, ChangesNothing)
 {
     HarloAudioProcessor processor;
-    setRaw (processor, "AMOUNT", 0.25f);
-    setRaw (processor, "MODE", 1.0f);
+    setRaw (processor, amountId, 0.25f);
+    setRaw (processor, modeId, 1.0f);
     const auto before = saveState (processor);
 
     const auto& block = GetParam().block;
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 
-    EXPECT_EQ (rawValue (processor, "AMOUNT"), 0.25f);
-    EXPECT_EQ (rawValue (processor, "MODE"), 1.0f);
+    EXPECT_EQ (rawValue (processor, amountId), 0.25f);
+    EXPECT_EQ (rawValue (processor, modeId), 1.0f);
     EXPECT_EQ (saveState (processor), before);
 }
 
@@ -169,8 +171,8 @@ TEST (SavedStateTest, LengthBeyondTheDataIsReadAsFarAsItGoes)
     HarloAudioProcessor processor;
     restoreState (processor, makeBlock (declaration + validBody, 0x21324356u, 100000));
 
-    EXPECT_NEAR (rawValue (processor, "AMOUNT"), 0.9f, 1.0e-6f);
-    EXPECT_EQ (rawValue (processor, "MODE"), 4.0f);
+    EXPECT_NEAR (rawValue (processor, amountId), 0.9f, 1.0e-6f);
+    EXPECT_EQ (rawValue (processor, modeId), 4.0f);
 }
 
 TEST (SavedStateTest, RootTagMatchesWithoutRegardToCaseAndIsKept)
@@ -178,19 +180,19 @@ TEST (SavedStateTest, RootTagMatchesWithoutRegardToCaseAndIsKept)
     HarloAudioProcessor processor;
     restoreState (processor, makeBlockFromBody (R"(<parameters><PARAM id="AMOUNT" value="0.5"/><PARAM id="MODE" value="2.0"/></parameters>)"));
 
-    EXPECT_EQ (rawValue (processor, "AMOUNT"), 0.5f);
-    EXPECT_EQ (rawValue (processor, "MODE"), 2.0f);
+    EXPECT_EQ (rawValue (processor, amountId), 0.5f);
+    EXPECT_EQ (rawValue (processor, modeId), 2.0f);
     EXPECT_TRUE (xmlTextOf (saveState (processor)).startsWith (declaration + juce::String ("<parameters>")));
 }
 
 TEST (SavedStateTest, MissingChildGetsItsDefaultAndIsAppended)
 {
     HarloAudioProcessor processor;
-    setRaw (processor, "AMOUNT", 0.5f);
+    setRaw (processor, amountId, 0.5f);
     restoreState (processor, makeBlockFromBody (R"(<Parameters><PARAM id="MODE" value="3.0"/></Parameters>)"));
 
-    EXPECT_EQ (rawValue (processor, "AMOUNT"), 0.0f);
-    EXPECT_EQ (rawValue (processor, "MODE"), 3.0f);
+    EXPECT_EQ (rawValue (processor, amountId), 0.0f);
+    EXPECT_EQ (rawValue (processor, modeId), 3.0f);
     EXPECT_EQ (xmlTextOf (saveState (processor)),
                declaration + juce::String (R"(<Parameters><PARAM id="MODE" value="3.0"/><PARAM id="AMOUNT" value="0.0"/></Parameters>)"));
 }
@@ -225,16 +227,16 @@ TEST_P (StoredValueTest, PassesThroughTheParameterRange)
 {
     const auto& c = GetParam();
     HarloAudioProcessor processor;
-    setRaw (processor, "AMOUNT", 0.25f);
-    setRaw (processor, "MODE", 1.0f);
+    setRaw (processor, amountId, 0.25f);
+    setRaw (processor, modeId, 1.0f);
 
     const auto attribute = [] (const char* value) { return value == nullptr ? juce::String() : " value=\"" + juce::String (value) + "\""; };
     restoreState (processor,
                   makeBlockFromBody ("<Parameters><PARAM id=\"AMOUNT\"" + attribute (c.amountValue) + "/><PARAM id=\"MODE\"" + attribute (c.modeValue)
                                      + "/></Parameters>"));
 
-    const auto amount = rawValue (processor, "AMOUNT");
-    const auto mode = rawValue (processor, "MODE");
+    const auto amount = rawValue (processor, amountId);
+    const auto mode = rawValue (processor, modeId);
     ASSERT_TRUE (std::isfinite (amount));
     ASSERT_TRUE (std::isfinite (mode));
     EXPECT_NEAR (amount, c.amount, 1.0e-6f);

@@ -1,5 +1,6 @@
 // Runs processBlock inside RealtimeSanitizer's real-time scope: the first allocation,
 // free, lock or system call there stops the process with a report.
+#include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 #include "tests/plugin/EngineTestHelpers.h"
 
@@ -14,6 +15,8 @@ void __rtsan_realtime_exit();
 
 namespace
 {
+using kalvo::params::amountId;
+using kalvo::params::modeId;
 using namespace kalvo::test;
 
 void realtimeProcess (HarloAudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -56,8 +59,8 @@ TEST_P (RealtimeSafetyTest, EveryModeAndBlockSize)
     for (int mode = 0; mode < 5; ++mode)
     {
         HarloAudioProcessor processor;
-        setRaw (processor, "MODE", static_cast<float> (mode));
-        setRaw (processor, "AMOUNT", 0.6f);
+        setRaw (processor, modeId, static_cast<float> (mode));
+        setRaw (processor, amountId, 0.6f);
         prepare (processor, 44100.0, 512, channels);
         processVaryingBlocks (processor, channels, { 1, 512, 3, 255, 17, 64, 0, 511, 2 }, 8192);
     }
@@ -77,10 +80,10 @@ TEST_P (RealtimeSafetyTest, ParameterMovesBetweenBlocks)
     {
         // Mode changes, and amount moves that in "Extra" reconfigure the compressors.
         if (block % 7 == 0)
-            setRaw (processor, "MODE", static_cast<float> (random.nextInt (5)));
-        setRaw (processor, "AMOUNT", random.nextFloat());
+            setRaw (processor, modeId, static_cast<float> (random.nextInt (5)));
+        setRaw (processor, amountId, random.nextFloat());
         if (block % 50 == 0)
-            setRaw (processor, "MODE", 4.0f);
+            setRaw (processor, modeId, 4.0f);
 
         const auto length = 1 + random.nextInt (256);
         juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), channels, 0, length);
@@ -94,7 +97,7 @@ TEST_P (RealtimeSafetyTest, BlockLongerThanPreparedAndNonFiniteInput)
 {
     const auto channels = GetParam();
     HarloAudioProcessor processor;
-    setRaw (processor, "AMOUNT", 1.0f);
+    setRaw (processor, amountId, 1.0f);
     prepare (processor, 96000.0, 64, channels);
 
     auto signal = noise (channels, 1000, 0.9f);

@@ -1,6 +1,7 @@
 // One processor driven by the three kinds of thread a host brings at once: the audio thread
 // processing, the message thread changing and reading parameters, and a host thread
 // restoring saved state. The build in build/tsan runs this under ThreadSanitizer.
+#include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 
 namespace
 {
+using kalvo::params::amountId;
+using kalvo::params::modeId;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int messageThreadSteps = 300;
@@ -51,8 +54,8 @@ TEST (ConcurrentUseTest, AudioMessageAndStateThreadsShareOneProcessor)
     onMessageThread ([&] { processor = std::make_unique<HarloAudioProcessor>(); });
     processor->prepareToPlay (sampleRate, blockSize);
 
-    auto* amount = processor->apvts.getParameter ("AMOUNT");
-    auto* mode = processor->apvts.getParameter ("MODE");
+    auto* amount = processor->apvts.getParameter (amountId);
+    auto* mode = processor->apvts.getParameter (modeId);
     std::atomic<bool> finished { false };
     std::atomic<int> nonFiniteSamples { 0 };
 

@@ -1,5 +1,6 @@
 // Inputs a hostile or careless host can send, found by the fuzzers in tests/fuzz. Each test
 // names the fault it pins down.
+#include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 
 namespace
 {
+using kalvo::params::amountId;
+using kalvo::params::modeId;
 juce::MemoryBlock stateBlockAround (const std::string& xmlText)
 {
     juce::MemoryBlock block;
@@ -58,7 +61,7 @@ TEST_P (InvalidUtf8StateTest, IsRefusedWithoutReadingPastTheBlock)
 {
 
     HarloAudioProcessor processor;
-    auto* amount = processor.apvts.getParameter ("AMOUNT");
+    auto* amount = processor.apvts.getParameter (amountId);
     amount->setValueNotifyingHost (0.5f);
 
     const auto block = stateBlockAround (GetParam());
@@ -78,7 +81,7 @@ TEST (HostileInputTest, AmountTextNanGivesAFiniteValue)
 {
 
     HarloAudioProcessor processor;
-    auto* amount = processor.apvts.getParameter ("AMOUNT");
+    auto* amount = processor.apvts.getParameter (amountId);
 
     for (const auto* text : { "nan", "-NaN", " nan" })
     {
@@ -95,7 +98,7 @@ TEST (HostileInputTest, AmountTextWithALongExponentReadsAsItsValue)
 {
 
     HarloAudioProcessor processor;
-    EXPECT_EQ (processor.apvts.getParameter ("AMOUNT")->getValueForText ("1e-3000000000"), 0.0f);
+    EXPECT_EQ (processor.apvts.getParameter (amountId)->getValueForText ("1e-3000000000"), 0.0f);
 }
 
 class RepeatedAttributeStateTest : public testing::TestWithParam<std::string>
@@ -129,13 +132,13 @@ TEST (XmlParserHangTest, ABadCharacterAfterATagNameIsRefusedAndReturns)
     HarloAudioProcessor processor;
     const auto block = stateBlockAround (R"(<Parameters><PARAM!i<?x?> d="1"/></Parameters>)");
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-    EXPECT_EQ (processor.apvts.getParameter ("AMOUNT")->getValue(), 0.0f);
+    EXPECT_EQ (processor.apvts.getParameter (amountId)->getValue(), 0.0f);
 }
 
 TEST (HostileInputTest, NonFiniteParameterValuesFromTheHostLeaveTheOutputFinite)
 {
 
-    for (const auto* id : { "AMOUNT", "MODE" })
+    for (const auto* id : { amountId, modeId })
     {
         HarloAudioProcessor processor;
         processor.apvts.getParameter (id)->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());

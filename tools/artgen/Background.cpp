@@ -1,6 +1,6 @@
 #include "Background.h"
 
-#include "ArtGeometry.h"
+#include "lookandfeel/Geometry.h"
 #include "Noise.h"
 #include "Shading.h"
 #include "Shapes.h"
@@ -10,14 +10,14 @@ namespace artgen
 {
 namespace
 {
-namespace g = geometry;
+namespace g = kalvo::geometry;
 
 constexpr int supersampling = 2;
 constexpr float unit = g::pixelsPerUnit;
 
 // Window outline and the seam that follows it.
-const Vec2 windowCentre { 0.5f * g::editorWidth, 0.5f * g::editorHeight };
-const Vec2 windowHalf { 0.5f * g::editorWidth, 0.5f * g::editorHeight };
+const Vec2 windowCentre { 0.5f * g::designWidth, 0.5f * g::designHeight };
+const Vec2 windowHalf { 0.5f * g::designWidth, 0.5f * g::designHeight };
 constexpr float windowCorner = 14.0f;
 constexpr float seamInset = 8.0f;
 constexpr float seamCorner = 8.0f;
@@ -63,7 +63,7 @@ std::array<Well, 5> wells()
     std::array<Well, 5> w {};
 
     for (std::size_t i = 0; i < w.size(); ++i)
-        w[i] = { g::buttonPositions[i] + g::buttonSize * 0.5f, g::buttonSize * 0.5f + Vec2 { wellMargin, wellMargin } };
+        w[i] = { g::buttonOrigins[i] + g::buttonSize * 0.5f, g::buttonSize * 0.5f + Vec2 { wellMargin, wellMargin } };
 
     return w;
 }

@@ -1,6 +1,6 @@
 #include "KnobArt.h"
 
-#include "ArtGeometry.h"
+#include "lookandfeel/Geometry.h"
 #include "Noise.h"
 #include "Shading.h"
 #include "Shapes.h"
@@ -9,7 +9,7 @@ namespace artgen
 {
 namespace
 {
-namespace g = geometry;
+namespace g = kalvo::geometry;
 
 constexpr int supersampling = 3;
 constexpr int brushPeriod = 96; // lattice cells around the circle: long streaks along the angle
@@ -161,7 +161,7 @@ Canvas renderPointerStrip()
     return renderSupersampled (g::pointerFrameSize, g::pointerFrameSize * g::pointerFrameCount, 4, [&] (float x, float y)
     {
         const auto index = std::min (static_cast<int> (y / frame), g::pointerFrameCount - 1);
-        const auto degrees = g::pointerFirstAngle + g::pointerAngleStep * static_cast<float> (index);
+        const auto degrees = g::startDegrees + g::pointerAngleStep * static_cast<float> (index);
         const auto angle = degrees * pi / 180.0f;
         const Vec2 radial { std::sin (angle), -std::cos (angle) };
         const Vec2 p { x, y - frame * static_cast<float> (index) };

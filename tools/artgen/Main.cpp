@@ -1,8 +1,7 @@
-// Draws KALVO's art: kalvo_artgen <font.ttf> <output directory> [--mock]
-// Writes the eight PNGs the plug-in embeds; with --mock also the composed editor mocks.
+// Draws KALVO's art: kalvo_artgen <font.ttf> <output directory>
+// Writes the eight PNGs the plug-in embeds.
 
 #include "ArtSet.h"
-#include "EditorMock.h"
 
 #include <cstdio>
 #include <string>
@@ -11,12 +10,11 @@ int main (int argc, char** argv)
 {
     if (argc < 3)
     {
-        std::fprintf (stderr, "usage: kalvo_artgen <font.ttf> <output directory> [--mock]\n");
+        std::fprintf (stderr, "usage: kalvo_artgen <font.ttf> <output directory>\n");
         return 2;
     }
 
     const std::string fontPath = argv[1], directory = argv[2];
-    const auto withMock = argc > 3 && std::string (argv[3]) == "--mock";
     const auto set = artgen::renderArtSet (fontPath);
 
     if (! set)
@@ -32,12 +30,6 @@ int main (int argc, char** argv)
             std::fprintf (stderr, "kalvo_artgen: cannot write %s/%s\n", directory.c_str(), image.fileName.c_str());
             return 1;
         }
-    }
-
-    if (withMock && ! artgen::writeEditorMocks (*set, directory))
-    {
-        std::fprintf (stderr, "kalvo_artgen: cannot write the editor mocks in %s\n", directory.c_str());
-        return 1;
     }
 
     return 0;

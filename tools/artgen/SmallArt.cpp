@@ -1,6 +1,6 @@
 #include "SmallArt.h"
 
-#include "ArtGeometry.h"
+#include "lookandfeel/Geometry.h"
 #include "Noise.h"
 #include "Shading.h"
 #include "Shapes.h"
@@ -9,7 +9,7 @@ namespace artgen
 {
 namespace
 {
-namespace g = geometry;
+namespace g = kalvo::geometry;
 
 constexpr int supersampling = 4;
 } // namespace

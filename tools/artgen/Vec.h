@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lookandfeel/Geometry.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,10 +9,7 @@ namespace artgen
 {
 constexpr float pi = 3.14159265f;
 
-struct Vec2
-{
-    float x = 0.0f, y = 0.0f;
-};
+using Vec2 = kalvo::geometry::Vec2;
 
 struct Vec3
 {

@@ -1,5 +1,5 @@
 // kalvo-demo: renders a synthesised clip through every mode and draws an overview.
-#include "plugin/Parameters.h"
+#include "plugin/Modes.h"
 #include "tools/demo/DemoClip.h"
 #include "tools/demo/OverviewPlot.h"
 #include "tools/render/OfflineRender.h"
@@ -35,14 +35,14 @@ int main (int argc, char** argv)
     const auto rate = kalvo::demo::clipSampleRate;
     std::vector<kalvo::demo::Track> tracks { { "input", kalvo::demo::synthesiseClip() } };
 
-    for (int mode = 0; mode < kalvo::params::modeNames.size(); ++mode)
+    for (int mode = 0; mode < kalvo::modes::count; ++mode)
     {
         for (const auto amount : amounts)
         {
             kalvo::offline::RenderSettings settings;
             settings.mode = mode;
             settings.amount = amount;
-            tracks.push_back ({ kalvo::params::modeNames[mode] + " " + juce::String (amount, 1),
+            tracks.push_back ({ juce::String (kalvo::modes::table[static_cast<size_t> (mode)].name) + " " + juce::String (amount, 1),
                                 kalvo::offline::render (tracks.front().audio, rate, settings) });
         }
     }

@@ -1,6 +1,6 @@
 #include "tools/render/CommandLine.h"
 
-#include "plugin/Parameters.h"
+#include "plugin/Modes.h"
 
 namespace kalvo::offline
 {
@@ -21,6 +21,14 @@ Options:
 namespace
 {
 constexpr int maxBlockSize = 65536;
+
+juce::String modeList()
+{
+    juce::StringArray names;
+    for (const auto& mode : modes::table)
+        names.add (mode.name);
+    return names.joinIntoString (", ");
+}
 
 bool isNumber (const juce::String& text)
 {
@@ -46,9 +54,9 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& args)
 
         if (arg == "--mode")
         {
-            const auto index = params::modeNames.indexOf (args[++i]);
+            const auto index = modes::indexOf (args[++i].toRawUTF8());
             if (index < 0)
-                return "unknown mode '" + args[i] + "': use one of " + params::modeNames.joinIntoString (", ");
+                return "unknown mode '" + args[i] + "': use one of " + modeList();
             job.settings.mode = index;
         }
         else if (arg == "--amount")

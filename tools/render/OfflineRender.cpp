@@ -12,17 +12,11 @@ void applySettings (HarloAudioProcessor& processor, const RenderSettings& settin
     if (settings.state.has_value())
         processor.setStateInformation (settings.state->getData(), static_cast<int> (settings.state->getSize()));
 
-    const auto setRaw = [&processor] (const char* id, float raw)
-    {
-        auto* param = processor.apvts.getParameter (id);
-        param->setValueNotifyingHost (param->convertTo0to1 (raw));
-    };
-
     if (settings.mode.has_value())
-        setRaw (params::modeId, static_cast<float> (*settings.mode));
+        params::setPlainValue (processor.apvts, params::modeId, static_cast<float> (*settings.mode));
 
     if (settings.amount.has_value())
-        setRaw (params::amountId, *settings.amount);
+        params::setPlainValue (processor.apvts, params::amountId, *settings.amount);
 }
 } // namespace
 
@@ -71,7 +65,6 @@ juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input,
 
 bool isAcceptableState (const juce::MemoryBlock& state)
 {
-    const auto xml = parseStateBlock (state.getData(), static_cast<int> (state.getSize()));
-    return xml != nullptr && xml->getTagName().equalsIgnoreCase ("Parameters");
+    return parseSavedState (state.getData(), static_cast<int> (state.getSize())) != nullptr;
 }
 } // namespace kalvo::offline

@@ -1,6 +1,8 @@
 // kalvo-snapshot: renders the editor of a fresh processor to a PNG, without a window.
 #include "lookandfeel/KalvoLookAndFeel.h"
+#include "plugin/Modes.h"
 #include "plugin/Parameters.h"
+#include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
 #include <iostream>
@@ -18,19 +20,13 @@ picture is the same on every run.
 )";
 
 // The editor's refresh period, by which the sparks are advanced.
-constexpr double sparkStepMs = 50.0;
+constexpr double sparkStepMs = HarloAudioProcessorEditor::refreshPeriodMs;
 constexpr int maxSparkSteps = 100000;
 
 int fail (const juce::String& message)
 {
     std::cerr << "kalvo-snapshot: " << message << std::endl;
     return 1;
-}
-
-void setRaw (HarloAudioProcessor& processor, const char* id, float raw)
-{
-    auto* param = processor.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (raw));
 }
 } // namespace
 
@@ -71,7 +67,7 @@ int main (int argc, char** argv)
             sparkSteps = args[++i].getIntValue();
         else if (arg == "--mode")
         {
-            mode = kalvo::params::modeNames.indexOf (args[++i]);
+            mode = kalvo::modes::indexOf (args[++i].toRawUTF8());
             if (mode < 0)
                 return fail ("unknown mode '" + args[i] + "'");
         }
@@ -88,8 +84,8 @@ int main (int argc, char** argv)
 
     const juce::ScopedJuceInitialiser_GUI juce;
     HarloAudioProcessor processor;
-    setRaw (processor, kalvo::params::amountId, amount);
-    setRaw (processor, kalvo::params::modeId, static_cast<float> (mode));
+    kalvo::params::setPlainValue (processor.apvts, kalvo::params::amountId, amount);
+    kalvo::params::setPlainValue (processor.apvts, kalvo::params::modeId, static_cast<float> (mode));
     processor.outputLevel = level;
 
     const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());

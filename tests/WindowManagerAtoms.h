@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
-#include <juce_events/juce_events.h>
+#pragma once
 
 #include <X11/Xlib.h>
 
-namespace
+namespace kalvo::test
 {
 /** A desktop's window manager creates the protocol atoms that JUCE's windows name but only
-    look up; on a bare virtual display they are missing and X refuses the first window. This
-    host creates them before JUCE (its own or a plug-in's) opens the display, and keeps the
-    connection open so the server cannot reset and forget them. */
+    look up; on a bare virtual display they are missing and X refuses the first window. A
+    test executable creates them before JUCE (its own or a plug-in's) opens the display, and
+    keeps the connection open so the server cannot reset and forget them. Without a display
+    it does nothing. */
 class WindowManagerAtoms
 {
 public:
@@ -37,13 +37,4 @@ public:
 private:
     Display* display = XOpenDisplay (nullptr);
 };
-} // namespace
-
-// The test thread doubles as JUCE's message thread, as it is in a host.
-int main (int argc, char** argv)
-{
-    testing::InitGoogleTest (&argc, argv);
-    const WindowManagerAtoms atoms;
-    const juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
-}
+} // namespace kalvo::test
