@@ -1,6 +1,7 @@
 // CPU cost of processBlock across host rates, layouts, block sizes and signals.
-// Counters: rtf = seconds of audio per CPU second; ns_per_sample = CPU time per host sample
-// frame (all channels).
+// Counters as in BenchCounters.h.
+#include "BenchCounters.h"
+#include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -21,13 +22,6 @@ void setRaw (HarloAudioProcessor& processor, const char* id, float raw)
     param->setValueNotifyingHost (param->convertTo0to1 (raw));
 }
 
-void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, 2.0f * random.nextFloat() - 1.0f);
-}
-
 void processBlock (benchmark::State& state)
 {
     const auto rate = rates[static_cast<size_t> (state.range (0))];
@@ -38,8 +32,8 @@ void processBlock (benchmark::State& state)
     HarloAudioProcessor processor;
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     processor.setBusesLayout ({ { set }, { set } });
-    setRaw (processor, "MODE", 1.0f);
-    setRaw (processor, "AMOUNT", 0.7f);
+    setRaw (processor, kalvo::params::modeId, 1.0f);
+    setRaw (processor, kalvo::params::amountId, 0.7f);
     processor.setRateAndBufferSizeDetails (rate, blockSize);
     processor.prepareToPlay (rate, blockSize);
 
@@ -51,11 +45,11 @@ void processBlock (benchmark::State& state)
     // denormal numbers would appear if they were not flushed.
     for (int block = 0; block < static_cast<int> (rate) / blockSize; ++block)
     {
-        fillNoise (buffer, random);
+        kalvo::bench::fillNoise (buffer, random);
         processor.processBlock (buffer, midi);
     }
 
-    fillNoise (buffer, random);
+    kalvo::bench::fillNoise (buffer, random);
     const auto source = buffer;
 
     for (auto _ : state)
@@ -69,8 +63,7 @@ void processBlock (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    state.counters["rtf"] = benchmark::Counter (blockSize / rate, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["ns_per_sample"] = benchmark::Counter (blockSize * 1.0e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    kalvo::bench::setAudioCounters (state, blockSize, rate);
     state.SetLabel (juce::String (rate / 1000.0, 1).toStdString() + " kHz " + (channels == 1 ? "mono" : "stereo")
                     + (signal == Signal::noise ? " noise" : " silence"));
 }

@@ -6,8 +6,14 @@ if(NOT benchmark_FOUND)
     return()
 endif()
 
-add_executable(kalvo_bench_engine bench/EngineBenchmark.cpp bench/BenchmarkMain.cpp)
-kalvo_strict_warnings(bench/EngineBenchmark.cpp bench/BenchmarkMain.cpp)
+# The engine, its stages and the framework-class chain they replaced, in one binary.
+set(KALVO_ENGINE_BENCH_SOURCES
+    bench/EngineBenchmark.cpp
+    bench/EngineVersusReferenceBenchmark.cpp
+    bench/StageBenchmark.cpp
+    tests/plugin/ReferenceEngine.cpp)
+add_executable(kalvo_bench_engine ${KALVO_ENGINE_BENCH_SOURCES} bench/BenchmarkMain.cpp)
+kalvo_strict_warnings(${KALVO_ENGINE_BENCH_SOURCES} bench/BenchmarkMain.cpp)
 target_link_libraries(kalvo_bench_engine PRIVATE kalvo_shared benchmark::benchmark)
 
 add_executable(kalvo_bench_editor bench/EditorBenchmark.cpp bench/BenchmarkMain.cpp)
