@@ -2,6 +2,7 @@
 // block 512 at 48 kHz (1024 oversampled samples), in one run; the vector stages once per
 // SIMD target, forced. Counters as in BenchCounters.h, per second of host audio.
 #include "BenchCounters.h"
+#include "plugin/BandCompressors.h"
 #include "plugin/Crossover.h"
 #include "plugin/HalfBandOversampler.h"
 #include "plugin/Saturation.h"
@@ -111,6 +112,59 @@ void kernelCrossover (benchmark::State& state)
     kalvo::bench::setAudioCounters (state, hostBlock, hostRate);
 }
 
+/** "Perc" at full amount: the lowest thresholds, so most samples are compressed. */
+const auto compressorVoicing = kalvo::voicing::voicingFor (1, 1.0f);
+
+void frameworkCompressors (benchmark::State& state)
+{
+    std::array<juce::dsp::Compressor<float>, 3> compressors;
+    for (auto [compressor, settings] : { std::pair { &compressors[0], compressorVoicing.low },
+                                         std::pair { &compressors[1], compressorVoicing.mid },
+                                         std::pair { &compressors[2], compressorVoicing.high } })
+    {
+        compressor->prepare ({ 2.0 * hostRate, oversampledBlock, channels });
+        compressor->setThreshold (settings.thresholdDb);
+        compressor->setRatio (settings.ratio);
+        compressor->setAttack (settings.attackMs);
+        compressor->setRelease (settings.releaseMs);
+    }
+
+    const auto input = noiseBlock (oversampledBlock);
+    std::array<juce::AudioBuffer<float>, 3> bands { input, input, input };
+
+    for (auto _ : state)
+    {
+        for (size_t band = 0; band < bands.size(); ++band)
+        {
+            bands[band].makeCopyOf (input, true);
+            juce::dsp::AudioBlock<float> block (bands[band]);
+            compressors[band].process (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+        benchmark::DoNotOptimize (bands[1].getReadPointer (0));
+    }
+
+    kalvo::bench::setAudioCounters (state, hostBlock, hostRate);
+}
+
+void kernelCompressors (benchmark::State& state)
+{
+    kalvo::BandCompressors compressors;
+    compressors.prepare (2.0 * hostRate, oversampledBlock);
+    compressors.configure (compressorVoicing);
+    const auto input = noiseBlock (oversampledBlock);
+    std::array<juce::AudioBuffer<float>, 3> bands { input, input, input };
+
+    for (auto _ : state)
+    {
+        for (auto& band : bands)
+            band.makeCopyOf (input, true);
+        compressors.process (bands[0], bands[1], bands[2], channels, oversampledBlock);
+        benchmark::DoNotOptimize (bands[1].getReadPointer (0));
+    }
+
+    kalvo::bench::setAudioCounters (state, hostBlock, hostRate);
+}
+
 struct SaturationInput
 {
     juce::AudioBuffer<float> bands = noiseBlock (oversampledBlock);
@@ -157,9 +211,10 @@ void kernelSaturation (benchmark::State& state)
 
 void registerAll()
 {
-    const std::array<std::tuple<std::string, void (*) (benchmark::State&), void (*) (benchmark::State&)>, 3> stages { {
+    const std::array<std::tuple<std::string, void (*) (benchmark::State&), void (*) (benchmark::State&)>, 4> stages { {
         { "oversampler", frameworkOversampler, kernelOversampler },
         { "crossover", frameworkCrossover, kernelCrossover },
+        { "compressors", frameworkCompressors, kernelCompressors },
         { "saturation", scalarSaturation, kernelSaturation },
     } };
 

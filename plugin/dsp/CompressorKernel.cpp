@@ -1,13 +1,14 @@
 // Band compressors: the peak envelopes run side by side in one branchless loop, then the
-// gain is computed for whole vectors with a vector logarithm and exponential.
+// gain is computed for whole vectors with a short vector logarithm and exponential, only
+// ever needed for ratios of envelope to threshold of 1 or more and negative exponents.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "plugin/dsp/CompressorKernel.cpp"
 #include <hwy/foreach_target.h>
 
 #include <hwy/highway.h>
-#include <hwy/contrib/math/math-inl.h>
 
 #include "plugin/dsp/Kernels.h"
+#include "plugin/dsp/VectorExp-inl.h"
 
 #include <cmath>
 
@@ -46,13 +47,68 @@ HWY_INLINE void envelopes (float* const* signals, const CompressorCoefficients* 
         *state[s] = y[s];
 }
 
+/** Natural logarithm of v >= 1 (other values give a finite result the caller discards):
+    v = 2^e x m with m in [sqrt 0.5, sqrt 2), ln m = 2 atanh s with s = (m - 1) / (m + 1),
+    |s| < 0.172, from five terms of its odd series (error below 4e-9). */
 template <class D>
-HWY_INLINE void applyGain (D d, const CompressorCoefficients& c, const float* envelope, float* signal)
+HWY_INLINE hn::Vec<D> logAboveOne (D d, hn::Vec<D> v)
 {
-    const auto env = hn::LoadU (d, envelope);
-    const auto above = hn::Exp (d, hn::Mul (hn::Set (d, c.exponent), hn::Log (d, hn::Mul (env, hn::Set (d, c.thresholdInverse)))));
-    const auto gain = hn::IfThenElse (hn::Lt (env, hn::Set (d, c.threshold)), hn::Set (d, 1.0f), above);
-    hn::StoreU (hn::Mul (gain, hn::LoadU (d, signal)), d, signal);
+    const hn::RebindToSigned<D> di;
+    constexpr int mantissaBits = 23;
+    constexpr int exponentBias = 127;
+    const auto bits = hn::BitCast (di, v);
+    const auto mantissaMask = hn::Set (di, (1 << mantissaBits) - 1);
+    auto exponent = hn::ConvertTo (d, hn::Sub (hn::ShiftRight<mantissaBits> (bits), hn::Set (di, exponentBias)));
+    auto m = hn::BitCast (d, hn::Or (hn::And (bits, mantissaMask), hn::BitCast (di, hn::Set (d, 1.0f))));
+
+    const auto high = hn::Gt (m, hn::Set (d, 1.41421356f));
+    m = hn::IfThenElse (high, hn::Mul (m, hn::Set (d, 0.5f)), m);
+    exponent = hn::Add (exponent, hn::IfThenElseZero (high, hn::Set (d, 1.0f)));
+
+    const auto one = hn::Set (d, 1.0f);
+    const auto s = hn::Div (hn::Sub (m, one), hn::Add (m, one));
+    const auto s2 = hn::Mul (s, s);
+    auto series = hn::Set (d, 1.0f / 9.0f);
+    for (const auto term : { 1.0f / 7.0f, 1.0f / 5.0f, 1.0f / 3.0f, 1.0f })
+        series = hn::MulAdd (series, s2, hn::Set (d, term));
+
+    const auto lnM = hn::Mul (hn::Add (s, s), series);
+    return hn::MulAdd (exponent, hn::Set (d, 0.693147181f), lnM);
+}
+
+/** The gain of each sample: 1 below the threshold, (envelope / threshold) ^ exponent above. */
+template <class D>
+HWY_INLINE hn::Vec<D> gainFor (D d, const CompressorCoefficients& c, hn::Vec<D> env)
+{
+    const auto above = expOf (d, hn::Mul (hn::Set (d, c.exponent), logAboveOne (d, hn::Mul (env, hn::Set (d, c.thresholdInverse)))));
+    return hn::IfThenElse (hn::Lt (env, hn::Set (d, c.threshold)), hn::Set (d, 1.0f), above);
+}
+
+/** Several vectors per step: the logarithm and exponential are long chains, and
+    independent ones side by side keep the processor busy. */
+constexpr size_t vectorsPerStep = 4;
+
+template <class D>
+HWY_INLINE void applyGains (D d, const CompressorCoefficients& c, const float* envelope, float* signal, size_t numSamples)
+{
+    const hn::CappedTag<float, 1> d1;
+    const auto lanes = hn::Lanes (d);
+    size_t i = 0;
+
+    for (; i + vectorsPerStep * lanes <= numSamples; i += vectorsPerStep * lanes)
+    {
+        hn::Vec<D> gains[vectorsPerStep];
+        for (size_t v = 0; v < vectorsPerStep; ++v)
+            gains[v] = gainFor (d, c, hn::LoadU (d, envelope + i + v * lanes));
+        for (size_t v = 0; v < vectorsPerStep; ++v)
+            hn::StoreU (hn::Mul (gains[v], hn::LoadU (d, signal + i + v * lanes)), d, signal + i + v * lanes);
+    }
+
+    for (; i + lanes <= numSamples; i += lanes)
+        hn::StoreU (hn::Mul (gainFor (d, c, hn::LoadU (d, envelope + i)), hn::LoadU (d, signal + i)), d, signal + i);
+
+    for (; i < numSamples; ++i)
+        hn::StoreU (hn::Mul (gainFor (d1, c, hn::LoadU (d1, envelope + i)), hn::LoadU (d1, signal + i)), d1, signal + i);
 }
 
 void compress (float* const* signals, const CompressorCoefficients* const* coefficients, float* const* state,
@@ -68,17 +124,9 @@ void compress (float* const* signals, const CompressorCoefficients* const* coeff
             envelopes<1> (signals + s, coefficients + s, state + s, envelopeScratch + s, numSamples);
 
     const hn::ScalableTag<float> d;
-    const hn::CappedTag<float, 1> d1;
-    const auto lanes = hn::Lanes (d);
 
     for (size_t s = 0; s < numSignals; ++s)
-    {
-        size_t i = 0;
-        for (; i + lanes <= numSamples; i += lanes)
-            applyGain (d, *coefficients[s], envelopeScratch[s] + i, signals[s] + i);
-        for (; i < numSamples; ++i)
-            applyGain (d1, *coefficients[s], envelopeScratch[s] + i, signals[s] + i);
-    }
+        applyGains (d, *coefficients[s], envelopeScratch[s], signals[s], numSamples);
 }
 } // namespace kalvo::dsp::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
