@@ -76,17 +76,22 @@ HWY_INLINE hn::Vec<D> logAboveOne (D d, hn::Vec<D> v)
     return hn::MulAdd (exponent, hn::Set (d, 0.693147181f), lnM);
 }
 
-/** The gain of each sample: 1 below the threshold, (envelope / threshold) ^ exponent above. */
+/** Multiplies each sample by its gain: 1 below the threshold, (envelope / threshold) ^
+    exponent above. Vectors wholly below the threshold, as in quiet passages and silence,
+    are left as they are without computing the power. */
 template <class D>
-HWY_INLINE hn::Vec<D> gainFor (D d, const CompressorCoefficients& c, hn::Vec<D> env)
+HWY_INLINE void applyGain (D d, const CompressorCoefficients& c, const float* envelope, float* signal)
 {
-    const auto above = expOf (d, hn::Mul (hn::Set (d, c.exponent), logAboveOne (d, hn::Mul (env, hn::Set (d, c.thresholdInverse)))));
-    return hn::IfThenElse (hn::Lt (env, hn::Set (d, c.threshold)), hn::Set (d, 1.0f), above);
-}
+    const auto env = hn::LoadU (d, envelope);
+    const auto below = hn::Lt (env, hn::Set (d, c.threshold));
 
-/** Several vectors per step: the logarithm and exponential are long chains, and
-    independent ones side by side keep the processor busy. */
-constexpr size_t vectorsPerStep = 4;
+    if (hn::AllTrue (d, below))
+        return;
+
+    const auto above = expOf (d, hn::Mul (hn::Set (d, c.exponent), logAboveOne (d, hn::Mul (env, hn::Set (d, c.thresholdInverse)))));
+    const auto gain = hn::IfThenElse (below, hn::Set (d, 1.0f), above);
+    hn::StoreU (hn::Mul (gain, hn::LoadU (d, signal)), d, signal);
+}
 
 template <class D>
 HWY_INLINE void applyGains (D d, const CompressorCoefficients& c, const float* envelope, float* signal, size_t numSamples)
@@ -95,20 +100,11 @@ HWY_INLINE void applyGains (D d, const CompressorCoefficients& c, const float* e
     const auto lanes = hn::Lanes (d);
     size_t i = 0;
 
-    for (; i + vectorsPerStep * lanes <= numSamples; i += vectorsPerStep * lanes)
-    {
-        hn::Vec<D> gains[vectorsPerStep];
-        for (size_t v = 0; v < vectorsPerStep; ++v)
-            gains[v] = gainFor (d, c, hn::LoadU (d, envelope + i + v * lanes));
-        for (size_t v = 0; v < vectorsPerStep; ++v)
-            hn::StoreU (hn::Mul (gains[v], hn::LoadU (d, signal + i + v * lanes)), d, signal + i + v * lanes);
-    }
-
     for (; i + lanes <= numSamples; i += lanes)
-        hn::StoreU (hn::Mul (gainFor (d, c, hn::LoadU (d, envelope + i)), hn::LoadU (d, signal + i)), d, signal + i);
+        applyGain (d, c, envelope + i, signal + i);
 
     for (; i < numSamples; ++i)
-        hn::StoreU (hn::Mul (gainFor (d1, c, hn::LoadU (d1, envelope + i)), hn::LoadU (d1, signal + i)), d1, signal + i);
+        applyGain (d1, c, envelope + i, signal + i);
 }
 
 void compress (float* const* signals, const CompressorCoefficients* const* coefficients, float* const* state,
