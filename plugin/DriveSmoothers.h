@@ -29,6 +29,12 @@ struct DriveSmoothers
         return { o * e, m * e, w };
     }
 
+    /** False once every ramp has ended: then next() gives the same gains at every sample. */
+    bool isSmoothing() const noexcept
+    {
+        return amount.isSmoothing() || outerDrive.isSmoothing() || midDrive.isSmoothing() || extraDrive.isSmoothing();
+    }
+
     juce::LinearSmoothedValue<float> amount, outerDrive, midDrive, extraDrive;
 };
 } // namespace kalvo

@@ -110,19 +110,31 @@ void Engine::processChunk (const Block& hostBlock, Settings settings) noexcept
 
 void Engine::saturateAndMix (int numChannels, int numSamples) noexcept
 {
-    // One step of each smoother per sample, shared by the channels.
-    for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
+    const auto count = static_cast<size_t> (numSamples);
+
+    if (smoothers.isSmoothing())
+    {
+        // One step of each smoother per sample, shared by the channels.
+        for (size_t i = 0; i < count; ++i)
+        {
+            const auto gains = smoothers.next();
+            gainOuter[i] = gains.outer;
+            gainMid[i] = gains.mid;
+            wetShare[i] = gains.wetShare;
+        }
+    }
+    else
     {
         const auto gains = smoothers.next();
-        gainOuter[i] = gains.outer;
-        gainMid[i] = gains.mid;
-        wetShare[i] = gains.wetShare;
+        std::fill_n (gainOuter.begin(), count, gains.outer);
+        std::fill_n (gainMid.begin(), count, gains.mid);
+        std::fill_n (wetShare.begin(), count, gains.wetShare);
     }
 
     // Further channels, should a layout ever bring them, keep the dry sum.
     for (int ch = 0; ch < juce::jmin (numChannels, maxEngineChannels); ++ch)
         dsp::saturateAndMix (lowBand.getReadPointer (ch), midBand.getReadPointer (ch), highBand.getReadPointer (ch),
                              oversampler.upsampled().getWritePointer (ch), gainOuter.data(), gainMid.data(), wetShare.data(),
-                             static_cast<size_t> (numSamples));
+                             count);
 }
 } // namespace kalvo
