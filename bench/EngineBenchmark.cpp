@@ -1,6 +1,6 @@
 // CPU cost of processBlock across host rates, layouts, block sizes and signals.
-// Counters: rtf = seconds of audio per CPU second; ns_per_sample = CPU time per host sample
-// frame (all channels).
+// Counters as in BenchCounters.h.
+#include "BenchCounters.h"
 #include "plugin/Modes.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
@@ -16,13 +16,6 @@ enum class Signal
 };
 
 constexpr std::array<double, 3> rates { 44100.0, 48000.0, 96000.0 };
-
-void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, 2.0f * random.nextFloat() - 1.0f);
-}
 
 void processBlock (benchmark::State& state)
 {
@@ -47,11 +40,11 @@ void processBlock (benchmark::State& state)
     // denormal numbers would appear if they were not flushed.
     for (int block = 0; block < static_cast<int> (rate) / blockSize; ++block)
     {
-        fillNoise (buffer, random);
+        kalvo::bench::fillNoise (buffer, random);
         processor.processBlock (buffer, midi);
     }
 
-    fillNoise (buffer, random);
+    kalvo::bench::fillNoise (buffer, random);
     const auto source = buffer;
 
     for (auto _ : state)
@@ -65,8 +58,7 @@ void processBlock (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    state.counters["rtf"] = benchmark::Counter (blockSize / rate, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["ns_per_sample"] = benchmark::Counter (blockSize * 1.0e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    kalvo::bench::setAudioCounters (state, blockSize, rate);
     state.SetLabel (juce::String (rate / 1000.0, 1).toStdString() + " kHz " + (channels == 1 ? "mono" : "stereo")
                     + (signal == Signal::noise ? " noise" : " silence"));
 }

@@ -15,7 +15,12 @@ function(kalvo_add_benchmark name)
     target_link_libraries(${name} PRIVATE kalvo_shared benchmark::benchmark)
 endfunction()
 
-kalvo_add_benchmark(kalvo_bench_engine bench/EngineBenchmark.cpp)
+# The engine, its stages and the framework-class chain they replaced, in one binary.
+kalvo_add_benchmark(kalvo_bench_engine
+    bench/EngineBenchmark.cpp
+    bench/EngineVersusReferenceBenchmark.cpp
+    bench/StageBenchmark.cpp
+    tests/plugin/ReferenceEngine.cpp)
 kalvo_add_benchmark(kalvo_bench_editor bench/EditorBenchmark.cpp)
 
 kalvo_add_benchmark(kalvo_lookandfeel_bench

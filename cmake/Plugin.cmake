@@ -33,6 +33,26 @@ juce_add_plugin(Kalvo
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# The engine's vector kernels, free of JUCE: Highway compiles each source for every x86
+# SIMD target and picks the best the processor has at run time. No contraction into
+# fused multiply-adds, so the filters give the framework's results bit for bit.
+find_package(hwy REQUIRED)
+
+set(KALVO_DSP_SOURCES
+    plugin/dsp/CompressorKernel.cpp
+    plugin/dsp/CrossoverKernel.cpp
+    plugin/dsp/Dispatch.cpp
+    plugin/dsp/HalfBandKernels.cpp
+    plugin/dsp/SaturationKernel.cpp)
+
+add_library(kalvo_dsp STATIC ${KALVO_DSP_SOURCES})
+kalvo_strict_warnings(${KALVO_DSP_SOURCES})
+set_target_properties(kalvo_dsp PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Nothing of it reaches its users' compile settings, so the shared code's stay as they are.
+target_include_directories(kalvo_dsp PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+target_compile_options(kalvo_dsp PRIVATE -ffp-contract=off)
+target_link_libraries(kalvo_dsp PRIVATE hwy::hwy)
+
 set(KALVO_SOURCES
     plugin/NonFiniteInput.cpp
     plugin/KnobKeys.cpp
@@ -41,6 +61,12 @@ set(KALVO_SOURCES
     plugin/Parameters.cpp
     plugin/StateBlock.cpp
     plugin/Voicing.cpp
+    plugin/DriveSmoothers.cpp
+    plugin/OutputLevel.cpp
+    plugin/BandCompressors.cpp
+    plugin/Crossover.cpp
+    plugin/HalfBandOversampler.cpp
+    plugin/Engine.cpp
     plugin/PluginProcessor.cpp
     plugin/PluginEditor.cpp
     lookandfeel/Art.cpp
@@ -90,6 +116,7 @@ target_link_libraries(Kalvo
         juce::juce_dsp
     PUBLIC
         kalvo_binary_data
+        kalvo_dsp
         juce::juce_recommended_config_flags)
 
 if(KALVO_ENABLE_LTO AND CMAKE_BUILD_TYPE STREQUAL "Release")

@@ -17,6 +17,9 @@ set(KALVO_TEST_SOURCES
     tests/plugin/SavedStateTest.cpp
     tests/plugin/VoicingTest.cpp
     tests/plugin/EngineTest.cpp
+    tests/plugin/ReferenceEngine.cpp
+    tests/plugin/EngineOracleTest.cpp
+    tests/plugin/KernelTest.cpp
     tests/plugin/EditorTest.cpp
     tests/plugin/NumberTextTest.cpp
     # Hostile input the fuzzers found.

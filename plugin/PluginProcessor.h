@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
+#include "plugin/Engine.h"
 
 #include <atomic>
 
@@ -39,40 +39,19 @@ public:
     /** "AMOUNT" (index 0) and "MODE" (index 1) in the "Parameters" tree. */
     juce::AudioProcessorValueTreeState apvts;
 
-    /** Decaying output peak, 0 to 1: written by the audio thread, read by the editor. */
-    std::atomic<float> outputLevel { 0.0f };
-
 private:
-    friend struct HarloAudioProcessorTestAccess;
-
-    using Block = juce::dsp::AudioBlock<float>;
-
-    void processChunk (Block hostBlock);
-    /** Every stage up to the downsampler; returns the oversampler's block holding the mix. */
-    Block processOversampled (const Block& hostBlock);
-    void applyVoicing (int mode, float amount);
-    void setDriveTargets (int mode, float amount);
-    void splitIntoBands (const Block& upsampled, size_t numChannels, size_t numSamples);
-    void saturateAndMix (Block& upsampled, size_t numChannels, size_t numSamples);
-    void updateOutputLevel (const Block& hostBlock);
+    kalvo::Settings readSettings() const noexcept;
 
     /** The tree's atomic raw values: one read of each per block on the audio thread. */
     std::atomic<float>* const amountValue;
     std::atomic<float>* const modeValue;
 
-    juce::dsp::LinkwitzRileyFilter<float> lowLowpass, midHighpass, midLowpass, highHighpass;
-    juce::dsp::Compressor<float> lowCompressor, midCompressor, highCompressor;
+    kalvo::Engine engine;
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
-    juce::AudioBuffer<float> lowBand, midBand, highBand;
-    int engineChannels = 2;
-    int oversampledBlockSize = 0;
-    int hostChunkSize = 0;
+public:
+    /** The engine's decaying output peak, 0 to 1: written by the audio thread, read by the editor. */
+    std::atomic<float>& outputLevel = engine.outputLevel;
 
-    juce::LinearSmoothedValue<float> smoothedAmount, smoothedOuterDrive, smoothedMidDrive, smoothedExtraDrive;
-
-    int lastMode = -1;
-    float lastAmount = -1.0f;
-
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarloAudioProcessor)
 };

@@ -54,4 +54,18 @@ BandVoicing voicingFor (int mode, float amount);
 
 /** The drive targets: any mode index other than 4 drives like modes 0 to 3. */
 Drives drivesFor (int mode, float amount);
+
+/** When the band compressors take new settings: on a mode change to a valid mode, and in
+    "Extra" on an amount move of at least 1e-6 from the value last used. */
+struct VoicingRule
+{
+    /** The first call after a reset always asks for a configuration. */
+    void reset() noexcept;
+
+    /** Records the values and tells whether the compressors need voicingFor (mode, amount). */
+    bool update (int mode, float amount) noexcept;
+
+    int lastMode = -1;
+    float lastAmount = -1.0f;
+};
 } // namespace kalvo::voicing

@@ -12,7 +12,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
     libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxrender-dev
     libpng-dev libjpeg-dev zlib1g-dev
-    libgtest-dev libbenchmark-dev
+    libgtest-dev libbenchmark-dev libhwy-dev
     xvfb xauth lv2-dev sordi
     libclang-rt-19-dev liblilv-dev lv2file libsndfile1-dev xdotool
     python3-fonttools

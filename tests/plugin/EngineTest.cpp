@@ -1,6 +1,8 @@
 #include "EngineTestHelpers.h"
 #include "plugin/NonFiniteInput.h"
-#include "HarloAudioProcessorTestAccess.h"
+#include "plugin/OutputLevel.h"
+#include "plugin/Parameters.h"
+#include "ReferenceEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -8,37 +10,37 @@
 
 namespace
 {
+using namespace kalvo::test;
+using kalvo::Settings;
 using kalvo::params::amountId;
 using kalvo::params::modeId;
-using namespace kalvo::test;
 
 TEST (PrepareTest, ChannelCountFollowsTheLayout)
 {
     for (const auto channels : { 1, 2 })
     {
-        HarloAudioProcessor processor;
-        prepare (processor, 44100.0, 512, channels);
-        HarloAudioProcessorTestAccess access (processor);
+        ReferenceEngine engine;
+        engine.prepare (44100.0, 512, channels, {});
 
-        EXPECT_EQ (access.engineChannels(), channels);
-        EXPECT_EQ (access.oversampledBlockSize(), 1024);
-        for (int band = 0; band < 3; ++band)
+        EXPECT_EQ (engine.engineChannels, channels);
+        for (const auto* band : { &engine.lowBand, &engine.midBand, &engine.highBand })
         {
-            EXPECT_EQ (access.band (band).getNumChannels(), channels);
-            EXPECT_EQ (access.band (band).getNumSamples(), 1024);
+            EXPECT_EQ (band->getNumChannels(), channels);
+            EXPECT_EQ (band->getNumSamples(), 1024);
         }
     }
 }
 
-TEST (PrepareTest, ReportsTheOversamplersLatency)
+TEST (PrepareTest, ReportsTheOversamplersLatencyFromConstruction)
 {
-    HarloAudioProcessor processor;
-    EXPECT_EQ (processor.getLatencySamples(), 0);
-    prepare (processor, 44100.0, 512);
-
     const juce::dsp::Oversampling<float> reference (2, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false);
-    EXPECT_GT (processor.getLatencySamples(), 0);
-    EXPECT_EQ (processor.getLatencySamples(), juce::roundToInt (reference.getLatencyInSamples()));
+    const auto expected = juce::roundToInt (reference.getLatencyInSamples());
+    ASSERT_GT (expected, 0);
+
+    HarloAudioProcessor processor;
+    EXPECT_EQ (processor.getLatencySamples(), expected) << "hosts may ask before preparing";
+    prepare (processor, 44100.0, 512);
+    EXPECT_EQ (processor.getLatencySamples(), expected);
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
 }
 
@@ -58,20 +60,18 @@ class SmootherStartTest : public testing::TestWithParam<StartCase>
 TEST_P (SmootherStartTest, JumpsToTheCurrentParametersWithoutARamp)
 {
     const auto& c = GetParam();
-    HarloAudioProcessor processor;
-    setRaw (processor, modeId, static_cast<float> (c.mode));
-    setRaw (processor, amountId, c.amount);
-    prepare (processor, 44100.0, 256);
-    HarloAudioProcessorTestAccess access (processor);
+    ReferenceEngine engine;
+    engine.prepare (44100.0, 256, 2, { c.mode, c.amount });
+    auto& smoothers = engine.smoothers;
 
-    EXPECT_NEAR (access.outerDrive().getCurrentValue(), c.outer, 1.0e-4f);
-    EXPECT_NEAR (access.midDrive().getCurrentValue(), c.mid, 1.0e-4f);
-    EXPECT_NEAR (access.extraDrive().getCurrentValue(), c.extra, 1.0e-3f);
-    EXPECT_NEAR (access.amount().getCurrentValue(), c.amount, 1.0e-6f);
-    for (auto* smoother : { &access.outerDrive(), &access.midDrive(), &access.extraDrive(), &access.amount() })
+    EXPECT_NEAR (smoothers.outerDrive.getCurrentValue(), c.outer, 1.0e-4f);
+    EXPECT_NEAR (smoothers.midDrive.getCurrentValue(), c.mid, 1.0e-4f);
+    EXPECT_NEAR (smoothers.extraDrive.getCurrentValue(), c.extra, 1.0e-3f);
+    EXPECT_NEAR (smoothers.amount.getCurrentValue(), c.amount, 1.0e-6f);
+    for (auto* smoother : { &smoothers.outerDrive, &smoothers.midDrive, &smoothers.extraDrive, &smoothers.amount })
         EXPECT_FALSE (smoother->isSmoothing());
-    EXPECT_EQ (access.lastMode(), -1);
-    EXPECT_EQ (access.lastAmount(), -1.0f);
+    EXPECT_EQ (engine.voicingRule.lastMode, -1);
+    EXPECT_EQ (engine.voicingRule.lastAmount, -1.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Starts,
@@ -92,87 +92,76 @@ class RampLengthTest : public testing::TestWithParam<RampCase>
 TEST_P (RampLengthTest, AmountRampsLinearlyOver30Milliseconds)
 {
     const auto [rate, steps] = GetParam();
-    HarloAudioProcessor processor;
-    prepare (processor, rate, 64);
-    HarloAudioProcessorTestAccess access (processor);
+    ReferenceEngine engine;
+    engine.prepare (rate, 64, 2, { 0, 0.0f });
+    auto& smoothers = engine.smoothers;
 
-    setRaw (processor, amountId, 1.0f);
+    const Settings full { 0, 1.0f };
     auto signal = noise (2, 64, 0.1f);
-    juce::MidiBuffer midi;
-    processor.processBlock (signal, midi); // 128 oversampled steps
+    engine.process (signal, full); // 128 oversampled steps
 
-    EXPECT_NEAR (access.amount().getCurrentValue(), 128.0f / static_cast<float> (steps), 1.0e-5f);
-    EXPECT_NEAR (access.outerDrive().getCurrentValue(), 1.0f + 2.5f * 128.0f / static_cast<float> (steps), 1.0e-4f);
+    EXPECT_NEAR (smoothers.amount.getCurrentValue(), 128.0f / static_cast<float> (steps), 1.0e-5f);
+    EXPECT_NEAR (smoothers.outerDrive.getCurrentValue(), 1.0f + 2.5f * 128.0f / static_cast<float> (steps), 1.0e-4f);
 
     // Stop two steps short of the end, then take the last two.
     auto rest = noise (2, (steps - 128) / 2 - 1, 0.1f);
-    processInBlocks (processor, rest, 64);
-    EXPECT_TRUE (access.amount().isSmoothing());
-    EXPECT_LT (access.amount().getCurrentValue(), 1.0f);
+    processInBlocks (engine, rest, 64, full);
+    EXPECT_TRUE (smoothers.amount.isSmoothing());
+    EXPECT_LT (smoothers.amount.getCurrentValue(), 1.0f);
 
     auto last = noise (2, 1, 0.1f);
-    processor.processBlock (last, midi);
-    EXPECT_FALSE (access.amount().isSmoothing());
-    EXPECT_EQ (access.amount().getCurrentValue(), 1.0f);
-    EXPECT_EQ (access.outerDrive().getCurrentValue(), 3.5f);
+    engine.process (last, full);
+    EXPECT_FALSE (smoothers.amount.isSmoothing());
+    EXPECT_EQ (smoothers.amount.getCurrentValue(), 1.0f);
+    EXPECT_EQ (smoothers.outerDrive.getCurrentValue(), 3.5f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, RampLengthTest, testing::Values (RampCase { 44100.0, 2646 }, RampCase { 48000.0, 2880 }, RampCase { 96000.0, 5760 }));
 
 TEST (VoicingRuleTest, ReconfiguresOnModeChangesAndExtraAmountMoves)
 {
-    HarloAudioProcessor processor;
-    setRaw (processor, amountId, 0.5f);
-    prepare (processor, 44100.0, 32);
-    HarloAudioProcessorTestAccess access (processor);
-    juce::MidiBuffer midi;
-    auto block = [&] { auto b = noise (2, 32, 0.1f); processor.processBlock (b, midi); };
+    ReferenceEngine engine;
+    engine.prepare (44100.0, 32, 2, { 0, 0.5f });
+    const auto& rule = engine.voicingRule;
+    auto block = [&] (Settings settings) { auto b = noise (2, 32, 0.1f); engine.process (b, settings); };
 
-    block();
-    EXPECT_EQ (access.lastMode(), 0);
-    EXPECT_EQ (access.lastAmount(), 0.5f);
+    block ({ 0, 0.5f });
+    EXPECT_EQ (rule.lastMode, 0);
+    EXPECT_EQ (rule.lastAmount, 0.5f);
 
-    setRaw (processor, amountId, 0.7f);
-    block();
-    EXPECT_EQ (access.lastAmount(), 0.5f) << "outside Extra an amount move must not reconfigure";
+    block ({ 0, 0.7f });
+    EXPECT_EQ (rule.lastAmount, 0.5f) << "outside Extra an amount move must not reconfigure";
 
-    setRaw (processor, modeId, 4.0f);
-    block();
-    EXPECT_EQ (access.lastMode(), 4);
-    EXPECT_FLOAT_EQ (access.lastAmount(), 0.7f);
+    block ({ 4, 0.7f });
+    EXPECT_EQ (rule.lastMode, 4);
+    EXPECT_FLOAT_EQ (rule.lastAmount, 0.7f);
 
-    setRaw (processor, amountId, 0.9f);
-    block();
-    EXPECT_FLOAT_EQ (access.lastAmount(), 0.9f);
+    block ({ 4, 0.9f });
+    EXPECT_FLOAT_EQ (rule.lastAmount, 0.9f);
 
-    // Below the 1e-6 threshold nothing is reconfigured (the parameter snaps, so write the raw value).
-    processor.apvts.getRawParameterValue (amountId)->store (0.9f + 5.0e-7f);
-    block();
-    EXPECT_FLOAT_EQ (access.lastAmount(), 0.9f);
+    block ({ 4, 0.9f + 5.0e-7f });
+    EXPECT_FLOAT_EQ (rule.lastAmount, 0.9f) << "a move below 1e-6 does not reconfigure";
 
-    prepare (processor, 44100.0, 32);
-    EXPECT_EQ (access.lastMode(), -1);
-    block();
-    EXPECT_EQ (access.lastMode(), 4) << "the first block after preparing configures again";
+    engine.prepare (44100.0, 32, 2, { 4, 0.9f });
+    EXPECT_EQ (rule.lastMode, -1);
+    block ({ 4, 0.9f });
+    EXPECT_EQ (rule.lastMode, 4) << "the first block after preparing configures again";
 }
 
 TEST (VoicingRuleTest, EnteringExtraRampsTheDrives)
 {
-    HarloAudioProcessor processor;
-    setRaw (processor, amountId, 1.0f);
-    prepare (processor, 44100.0, 64);
-    HarloAudioProcessorTestAccess access (processor);
+    ReferenceEngine engine;
+    engine.prepare (44100.0, 64, 2, { 0, 1.0f });
+    const auto& smoothers = engine.smoothers;
 
-    setRaw (processor, modeId, 4.0f);
     auto signal = noise (2, 64, 0.1f);
-    juce::MidiBuffer midi;
-    processor.processBlock (signal, midi);
+    engine.process (signal, { 4, 1.0f });
 
     const auto progress = 128.0f / 2646.0f;
-    EXPECT_NEAR (access.outerDrive().getCurrentValue(), 3.5f + (1.0f - 3.5f) * progress, 1.0e-4f);
-    EXPECT_NEAR (access.midDrive().getCurrentValue(), 1.5f + (1.0f - 1.5f) * progress, 1.0e-4f);
-    EXPECT_NEAR (access.extraDrive().getCurrentValue(), 1.0f + (9.8855f - 1.0f) * progress, 1.0e-3f);
-    EXPECT_EQ (access.amount().getCurrentValue(), 1.0f);
+    EXPECT_NEAR (smoothers.outerDrive.getCurrentValue(), 3.5f + (1.0f - 3.5f) * progress, 1.0e-4f);
+    EXPECT_NEAR (smoothers.midDrive.getCurrentValue(), 1.5f + (1.0f - 1.5f) * progress, 1.0e-4f);
+    EXPECT_NEAR (smoothers.extraDrive.getCurrentValue(), 1.0f + (9.8855f - 1.0f) * progress, 1.0e-3f);
+    EXPECT_EQ (smoothers.amount.getCurrentValue(), 1.0f);
 }
 
 TEST (ProcessBlockTest, UnpreparedBlocksComeBackSilent)
@@ -315,18 +304,16 @@ TEST (ProcessBlockTest, ZeroAmountImpulseArrivesAfterTheReportedLatency)
 
 TEST (ProcessBlockTest, FullAmountNeverExceedsFullScaleBeforeDownsampling)
 {
-    HarloAudioProcessor processor;
-    setRaw (processor, amountId, 1.0f);
-    setRaw (processor, modeId, 1.0f);
-    prepare (processor, 44100.0, 512);
-    HarloAudioProcessorTestAccess access (processor);
+    const Settings fullPerc { 1, 1.0f };
+    ReferenceEngine engine;
+    engine.prepare (44100.0, 512, 2, fullPerc);
 
     float loudest = 0.0f;
     for (int block = 0; block < 200; ++block)
     {
         // Full-scale noise, with every fourth block far beyond it.
         auto signal = noise (2, 512, block % 4 == 0 ? 8.0f : 1.0f, block);
-        const auto upsampled = access.processOversampled (signal);
+        const auto upsampled = engine.processOversampled (juce::dsp::AudioBlock<float> (signal), fullPerc);
         ASSERT_EQ (upsampled.getNumSamples(), 1024u);
 
         for (size_t ch = 0; ch < upsampled.getNumChannels(); ++ch)
@@ -347,8 +334,6 @@ TEST (ProcessBlockTest, SampleRateChangeWithoutReleaseKeepsWorking)
     processInBlocks (processor, first, 256);
 
     prepare (processor, 96000.0, 1024);
-    HarloAudioProcessorTestAccess access (processor);
-    EXPECT_EQ (access.oversampledBlockSize(), 2048);
     auto second = noise (2, 16384, 0.5f);
     processInBlocks (processor, second, 1024);
 
@@ -361,8 +346,6 @@ TEST (ProcessBlockTest, PreparedBlockSizeZeroPassesAudioThroughTheOversampler)
     HarloAudioProcessor processor;
     setRaw (processor, amountId, 1.0f);
     prepare (processor, 44100.0, 0);
-    HarloAudioProcessorTestAccess access (processor);
-    EXPECT_EQ (access.band (0).getNumSamples(), 0);
 
     auto signal = noise (2, 300, 0.5f);
     processInBlocks (processor, signal, 300);
@@ -429,34 +412,34 @@ TEST (OutputLevelTest, RisesAtOnceFallsByEEvery300MsAndClamps)
 {
     for (const auto blockSize : { 64, 441, 1024 })
     {
-        HarloAudioProcessor processor;
-        processor.setRateAndBufferSizeDetails (44100.0, blockSize);
-        HarloAudioProcessorTestAccess access (processor);
+        std::atomic<float> level { 0.0f };
+        const auto update = [&level] (juce::AudioBuffer<float>& block)
+        { kalvo::updateOutputLevel (level, juce::dsp::AudioBlock<float> (block), 44100.0); };
 
         juce::AudioBuffer<float> block (2, blockSize);
         block.clear();
         block.setSample (1, blockSize / 2, -0.5f);
-        access.updateOutputLevel (block);
-        EXPECT_EQ (processor.outputLevel.load(), 0.5f);
+        update (block);
+        EXPECT_EQ (level.load(), 0.5f);
 
         block.clear();
         int silent = 0;
         for (; silent < 13230; silent += blockSize)
-            access.updateOutputLevel (block);
+            update (block);
 
         const auto expected = 0.5f * std::exp (-static_cast<float> (silent) / 13230.0f);
-        EXPECT_NEAR (processor.outputLevel.load(), expected, 1.0e-5f) << blockSize;
-        EXPECT_NEAR (processor.outputLevel.load(), 0.5f / std::exp (1.0f), 0.5f * (1.0f - std::exp (-static_cast<float> (blockSize) / 13230.0f)));
+        EXPECT_NEAR (level.load(), expected, 1.0e-5f) << blockSize;
+        EXPECT_NEAR (level.load(), 0.5f / std::exp (1.0f), 0.5f * (1.0f - std::exp (-static_cast<float> (blockSize) / 13230.0f)));
 
         block.setSample (0, 0, 1.7f);
-        access.updateOutputLevel (block);
-        EXPECT_EQ (processor.outputLevel.load(), 1.0f);
+        update (block);
+        EXPECT_EQ (level.load(), 1.0f);
 
         // A peak equal to the held value does not hold it.
         block.clear();
         block.setSample (0, 0, 1.0f);
-        access.updateOutputLevel (block);
-        EXPECT_FLOAT_EQ (processor.outputLevel.load(), std::exp (-static_cast<float> (blockSize) / 44100.0f / 0.3f));
+        update (block);
+        EXPECT_FLOAT_EQ (level.load(), std::exp (-static_cast<float> (blockSize) / 44100.0f / 0.3f));
     }
 }
 

@@ -49,6 +49,18 @@ inline void processInBlocks (HarloAudioProcessor& processor, juce::AudioBuffer<f
     }
 }
 
+/** The same for an engine with fixed settings. */
+template <typename EngineType>
+void processInBlocks (EngineType& engine, juce::AudioBuffer<float>& signal, int blockSize, kalvo::Settings settings)
+{
+    for (int start = 0; start < signal.getNumSamples(); start += blockSize)
+    {
+        const auto length = juce::jmin (blockSize, signal.getNumSamples() - start);
+        juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), signal.getNumChannels(), start, length);
+        engine.process (view, settings);
+    }
+}
+
 inline bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
