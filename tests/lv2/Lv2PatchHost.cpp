@@ -1,16 +1,22 @@
 // A minimal LV2 host on Debian's lilv: loads a plug-in by URI from LV2_PATH, sets its
 // patch parameters with patch:Set messages in the first block, and renders a sound file.
-// Usage: lv2-patch-host URI INPUT OUTPUT BLOCK [PARAMETER-URI=VALUE ...]
+// --preset=URI applies a preset after the first block; --get asks for the parameters with
+// patch:Get in the second. Every message the plug-in sends is printed, one a line:
+// "BLOCK set PROPERTY VALUE" or "BLOCK state-changed".
+// Usage: lv2-patch-host URI INPUT OUTPUT BLOCK [--preset=URI] [--get] [PARAMETER-URI=VALUE ...]
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
+#include <lv2/atom/util.h>
 #include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <sndfile.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,12 +58,55 @@ struct AtomBuffer
     uint32_t capacity() const { return static_cast<uint32_t> (storage.size() * 8); }
     std::vector<uint64_t> storage;
 };
+
+constexpr auto presetOption = "--preset=";
+constexpr auto getOption = "--get";
+
+/** The plug-in's messages of one block, printed for the caller to check. */
+void printMessages (size_t block, const LV2_Atom_Sequence* sequence, UridMap& urids)
+{
+    const auto patchSet = urids.map (LV2_PATCH__Set);
+    const auto patchProperty = urids.map (LV2_PATCH__property);
+    const auto patchValue = urids.map (LV2_PATCH__value);
+    const auto stateChanged = urids.map (LV2_STATE__StateChanged);
+    const auto objectType = urids.map (LV2_ATOM__Object);
+    const auto intType = urids.map (LV2_ATOM__Int);
+    const auto floatType = urids.map (LV2_ATOM__Float);
+    const auto uridType = urids.map (LV2_ATOM__URID);
+
+    LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+    {
+        if (event->body.type != objectType)
+            continue;
+
+        const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+
+        if (object->body.otype == stateChanged)
+            std::printf ("%zu state-changed\n", block);
+
+        if (object->body.otype != patchSet)
+            continue;
+
+        const LV2_Atom* property = nullptr;
+        const LV2_Atom* value = nullptr;
+        lv2_atom_object_get (object, patchProperty, &property, patchValue, &value, 0);
+
+        if (property == nullptr || property->type != uridType || value == nullptr)
+            continue;
+
+        const auto* name = urids.unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
+        if (value->type == intType)
+            std::printf ("%zu set %s %d\n", block, name, reinterpret_cast<const LV2_Atom_Int*> (value)->body);
+        else if (value->type == floatType)
+            std::printf ("%zu set %s %g\n", block, name, static_cast<double> (reinterpret_cast<const LV2_Atom_Float*> (value)->body));
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     if (argc < 5)
-        return fail ("usage: lv2-patch-host URI INPUT OUTPUT BLOCK [PARAMETER-URI=VALUE ...]");
+        return fail ("usage: lv2-patch-host URI INPUT OUTPUT BLOCK [--preset=URI] [--get] [PARAMETER-URI=VALUE ...]");
 
     const auto blockSize = std::atoi (argv[4]);
     if (blockSize <= 0)
@@ -136,18 +185,32 @@ int main (int argc, char** argv)
     if (audioIn.size() != channels || audioOut.size() != channels)
         return fail ("the file's channels do not match the plug-in's audio ports");
 
+    const char* presetUri = nullptr;
+    bool askForParameters = false;
+    std::vector<std::string> assignments;
+
+    for (int arg = 5; arg < argc; ++arg)
+    {
+        if (std::strncmp (argv[arg], presetOption, std::strlen (presetOption)) == 0)
+            presetUri = argv[arg] + std::strlen (presetOption);
+        else if (std::strcmp (argv[arg], getOption) == 0)
+            askForParameters = true;
+        else
+            assignments.emplace_back (argv[arg]);
+    }
+
     LV2_Atom_Forge forge;
     lv2_atom_forge_init (&forge, &urids.mapFeatureData);
 
-    const auto writeMessages = [&] (bool withParameters)
+    const auto writeMessages = [&] (bool withParameters, bool withGet)
     {
         lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atomIn.sequence()), atomIn.capacity());
         LV2_Atom_Forge_Frame sequenceFrame;
         lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
 
-        for (int arg = 5; withParameters && arg < argc; ++arg)
+        for (size_t i = 0; withParameters && i < assignments.size(); ++i)
         {
-            const std::string assignment (argv[arg]);
+            const auto& assignment = assignments[i];
             const auto equals = assignment.rfind ('=');
             const auto property = assignment.substr (0, equals);
             const auto value = std::strtof (assignment.c_str() + equals + 1, nullptr);
@@ -159,6 +222,14 @@ int main (int argc, char** argv)
             lv2_atom_forge_urid (&forge, urids.map (property.c_str()));
             lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__value));
             lv2_atom_forge_float (&forge, value);
+            lv2_atom_forge_pop (&forge, &objectFrame);
+        }
+
+        if (withGet)
+        {
+            LV2_Atom_Forge_Frame objectFrame;
+            lv2_atom_forge_frame_time (&forge, 0);
+            lv2_atom_forge_object (&forge, &objectFrame, 0, urids.map (LV2_PATCH__Get));
             lv2_atom_forge_pop (&forge, &objectFrame);
         }
 
@@ -174,15 +245,29 @@ int main (int argc, char** argv)
     std::vector<float> output (interleaved.size(), 0.0f);
     const auto frames = static_cast<size_t> (info.frames);
 
-    for (size_t start = 0; start < frames; start += static_cast<size_t> (blockSize))
+    for (size_t start = 0, block = 0; start < frames; start += static_cast<size_t> (blockSize), ++block)
     {
+        if (block == 1 && presetUri != nullptr)
+        {
+            LilvNode* presetNode = lilv_new_uri (world, presetUri);
+            LilvState* preset = lilv_state_new_from_world (world, &urids.mapFeatureData, presetNode);
+            lilv_node_free (presetNode);
+            if (preset == nullptr)
+                return fail (std::string ("preset not found: ") + presetUri);
+            lilv_state_restore (preset, instance, nullptr, nullptr, 0, features);
+            lilv_state_free (preset);
+        }
+
         const auto length = std::min (static_cast<size_t> (blockSize), frames - start);
         for (size_t ch = 0; ch < channels; ++ch)
             for (size_t i = 0; i < length; ++i)
                 audioIn[ch][i] = interleaved[(start + i) * channels + ch];
 
-        writeMessages (start == 0);
+        writeMessages (block == 0, block == 1 && askForParameters);
         lilv_instance_run (instance, static_cast<uint32_t> (length));
+
+        if (atomOutConnected)
+            printMessages (block, atomOut.sequence(), urids);
 
         for (size_t ch = 0; ch < channels; ++ch)
             for (size_t i = 0; i < length; ++i)
