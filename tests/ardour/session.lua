@@ -51,30 +51,11 @@ local function control (proc, label)
 	error ("no control labelled " .. label)
 end
 
--- The scale points Ardour's generic controls show for a plug-in port, "value:label" sorted
--- by value (Ardour 7 reads none for LV2 patch parameters).
-local function scalePoints (proc, label)
-	for n = 0, proc:to_insert ():plugin (0):parameter_count () - 1 do
-		-- Ardour refuses outputs here (KALVO's latency port).
-		local input, _, _, descriptor = pcall (ARDOUR.LuaAPI.plugin_automation, proc, n)
-		if input and descriptor and descriptor.label == label then
-			local points = {}
-			for name, value in pairs (ARDOUR.LuaAPI.desc_scale_points (descriptor)) do
-				points[#points + 1] = string.format ("%g:%s", value, name)
-			end
-			table.sort (points)
-			return table.concat (points, ",")
-		end
-	end
-	return ""
-end
-
 local function reportControls (proc)
 	for _, label in ipairs ({ "Amount", "Mode" }) do
 		local ctrl = control (proc, label)
 		report (label .. ".value", ctrl:get_value ())
 		report (label .. ".integer", ctrl:desc ().integer_step)
-		report (label .. ".points", scalePoints (proc, label))
 	end
 end
 

@@ -210,17 +210,18 @@ class ArdourRoundTrip(unittest.TestCase):
         self.assertGreater(max(abs(v) for v in exported), 0.1)
 
     def test_controls_show_the_values(self):
-        for key in ("Amount.value", "Mode.value", "Amount.integer", "Mode.integer", "Mode.points", "latency"):
+        for key in ("Amount.value", "Mode.value", "Amount.integer", "Mode.integer", "latency"):
             print(f"{FORMAT} {key}: created {self.created.get(key)}, reopened {self.reopened.get(key)}")
         self.assertAlmostEqual(float(self.created["Amount.value"][0]), AMOUNT, places=6)
         self.assertEqual(self.created["Amount.integer"], ["false"])
-        if FORMAT == "VST3":
-            self.assertEqual(self.created["Mode.points"], ["0.75:Pad,0.5:Bass,0.25:Perc,0:Vocal,1:Extra"])
-        else:
-            # Ardour 7 reads no scale points for LV2 patch parameters; an integer one it
-            # shows in whole steps ("3", not "3.000").
+        self.assertEqual(self.created["latency"], ["49"])
+        if FORMAT == "LV2":
+            # Ardour 7 reads no scale points for LV2 patch parameters (a VST3's names come
+            # from the plug-in); an integer one it shows in whole steps, "3" and not "3.000".
             self.assertEqual(self.created["Mode.integer"], ["true"])
             self.assertEqual(float(self.created["Mode.value"][0]), MODE_INDEX)
+        else:
+            self.assertEqual(float(self.created["Mode.value"][0]), MODE_INDEX / 4)
 
     def test_reopened_and_saved_state_holds_the_values(self):
         if FORMAT != "LV2":
