@@ -23,6 +23,8 @@ from pathlib import Path
 from xml.etree import ElementTree
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import jalv_capture  # noqa: E402
 from wavfile import read_samples, read_wav  # noqa: E402
 
 FORMAT, BUNDLE, RENDER = sys.argv[1], Path(sys.argv[2]).resolve(), Path(sys.argv[3]).resolve()
@@ -34,18 +36,23 @@ VST3_SCANNER = f"{ARDOUR_LIBS}/ardour-vst3-scanner"
 NAME = "roundtrip"
 AMOUNT, MODE_INDEX, MODE_NAME = 0.7, 3, "Pad"
 TOLERANCE = 1e-6
-# Seconds an Ardour step may take on a loaded machine before it counts as hung, and how often
-# a failed step is tried in all.
-STEP_TIMEOUT = 90
+# Seconds an Ardour step may take on a loaded machine before it counts as hung (an export
+# takes under 20 s, the other steps under 25 s), and how often a failed step is tried in all.
+STEP_TIMEOUT = 60
+EXPORT_TIMEOUT = 45
 TRIES = 3
 URI = "urn:kalvo-audio:kalvo"
+# jalv records this long; its plug-in ran before the recorder started, so the renderer, which
+# starts fresh, agrees once the crossovers and compressors have forgotten that (0.1 s).
+JALV_SECONDS = 2
+JALV_SETTLE_FRAMES = 4410
 # JUCE's base-64 alphabet for saved states, written as "size.characters".
 JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
 
 retries = {}
 
 
-def run_step(label, command, env, done=None, prepare=None):
+def run_step(label, command, env, done=None, prepare=None, timeout=STEP_TIMEOUT):
     """Runs one Ardour command until it finishes in time and done(), when given, holds;
     prepare(), when given, clears what a failed try left behind."""
     for attempt in range(1, TRIES + 1):
@@ -53,7 +60,7 @@ def run_step(label, command, env, done=None, prepare=None):
             prepare()
         start = time.monotonic()
         try:
-            result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=STEP_TIMEOUT)
+            result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=timeout)
             ok = result.returncode == 0 and (done is None or done())
             log = result.stdout[-2000:] + result.stderr[-2000:]
         except subprocess.TimeoutExpired:
@@ -88,12 +95,17 @@ def decode_juce_base64(text):
     return bytes(data)
 
 
-def stored_parameters(session):
-    """The parameter values in the LV2 state Ardour saved last for the session."""
+def stored_state(session):
+    """The folder of the LV2 state Ardour saved last for the session, and KALVO's state block in it."""
     states = sorted(session.glob("plugins/*/state*/state.ttl"), key=lambda p: p.stat().st_mtime)
     assert states, "Ardour stored no LV2 state"
     encoded = states[-1].read_text().split(f"<{URI}:StateString>")[1].split('"')[1]
-    xml = ElementTree.fromstring(decode_juce_base64(encoded)[8:].rstrip(b"\0"))
+    return states[-1].parent, decode_juce_base64(encoded)
+
+
+def stored_parameters(session):
+    """The parameter values in the LV2 state Ardour saved last for the session."""
+    xml = ElementTree.fromstring(stored_state(session)[1][8:].rstrip(b"\0"))
     return {param.get("id"): float(param.get("value")) for param in xml}
 
 
@@ -180,11 +192,15 @@ class ArdourRoundTrip(unittest.TestCase):
         run_step("reopen", ["ardour7-lua", str(SESSION_SCRIPT), "reopen", str(cls.session), NAME, str(reopen_report)],
                  cls.env, lambda: "done" in read_report(reopen_report))
         cls.reopened = read_report(reopen_report)
-        cls.stored = stored_parameters(cls.session) if FORMAT == "LV2" else None
+        if FORMAT == "LV2":
+            cls.stored = stored_parameters(cls.session)
+            cls.state_dir, state_block = stored_state(cls.session)
+            cls.state_file = cls.work / "state.bin"
+            cls.state_file.write_bytes(state_block)
 
         cls.exported = cls.work / "export.wav"
         run_step("export", ["ardour7-export", "-b", "float", "-o", str(cls.exported), str(cls.session), NAME],
-                 cls.env, cls.exported.exists)
+                 cls.env, cls.exported.exists, lambda: cls.exported.unlink(missing_ok=True), EXPORT_TIMEOUT)
 
         clip_file = cls.work / "clip.wav"
         write_stereo_float(clip_file, cls.left, cls.right)
@@ -222,6 +238,29 @@ class ArdourRoundTrip(unittest.TestCase):
             self.assertEqual(float(self.created["Mode.value"][0]), MODE_INDEX)
         else:
             self.assertEqual(float(self.created["Mode.value"][0]), MODE_INDEX / 4)
+
+    def test_jalv_plays_the_state_ardour_saved_as_the_renderer_does(self):
+        if FORMAT != "LV2":
+            self.skipTest("jalv hosts LV2")
+        for attempt in range(1, TRIES + 1):
+            recording = self.work / f"jalv-{attempt}.wav"
+            played, heard, dropped = jalv_capture.capture(URI, self.state_dir, str(BUNDLE.parent), JALV_SECONDS, recording)
+            if not dropped:
+                break
+            print(f"jalv: try {attempt} dropped cycles")
+        self.assertFalse(dropped, "every recording dropped cycles")
+
+        played_file, expected = self.work / "jalv-input.wav", self.work / "jalv-expected.wav"
+        write_stereo_float(played_file, played[0::2], played[1::2])
+        # The plug-in has run since before the recording: its latency is part of the stream.
+        subprocess.run([str(RENDER), str(played_file), str(expected), "--float", "--no-latency-trim",
+                        "--state", str(self.state_file)], check=True, capture_output=True)
+        rendered = read_samples(expected)
+        settled = 2 * JALV_SETTLE_FRAMES
+        difference = max(abs(a - b) for a, b in zip(heard[settled:], rendered[settled:]))
+        print(f"jalv against kalvo-render: {difference:.3g}")
+        self.assertLess(difference, TOLERANCE)
+        self.assertGreater(max(abs(v) for v in heard), 0.1)
 
     def test_reopened_and_saved_state_holds_the_values(self):
         if FORMAT != "LV2":
