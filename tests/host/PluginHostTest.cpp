@@ -179,9 +179,10 @@ TEST_P (PluginHostTest, AClickInTheEditorIsAnEditTheHostHears)
     constexpr kalvo::test::WindowSize editorSize { 405, 540 };
     constexpr int padX = 290;
     constexpr int padY = 473;
-    constexpr int patienceMs = 3000;
-    // A host embeds an LV2 editor's window in steps; a click before that lands in the host's.
-    constexpr int embedMs = 1500;
+    constexpr int openMs = 300;
+    // Another test on the same display may move the pointer away: the click is repeated.
+    constexpr int clicks = 3;
+    constexpr int patiencePerClickMs = 1000;
     constexpr int stepMs = 50;
 
     if (! GetParam().clickReachesEditor)
@@ -198,20 +199,25 @@ TEST_P (PluginHostTest, AClickInTheEditorIsAnEditTheHostHears)
     ASSERT_NE (editor, nullptr);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (embedMs);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (openMs);
     ASSERT_NE (editor->getPeer(), nullptr);
-    ASSERT_TRUE (kalvo::test::clickInNestedWindow (editor->getPeer()->getNativeHandle(), editorSize, padX, padY));
 
-    // The plug-in serves the click on its own message thread; LV2 tells the host on the next block.
     instance->prepareToPlay (44100.0, 512);
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
+    const auto heard = [&] { return mode->getValue() == 0.75f && listener.heardEdit(); };
 
-    for (int waited = 0; waited < patienceMs && ! (mode->getValue() == 0.75f && listener.heardEdit()); waited += stepMs)
+    for (int click = 0; click < clicks && ! heard(); ++click)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (stepMs);
-        buffer.clear();
-        instance->processBlock (buffer, midi);
+        ASSERT_TRUE (kalvo::test::clickInNestedWindow (editor->getPeer()->getNativeHandle(), editorSize, padX, padY));
+
+        // The plug-in serves the click on its message thread; a host may hear of it with the next block.
+        for (int waited = 0; waited < patiencePerClickMs && ! heard(); waited += stepMs)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (stepMs);
+            buffer.clear();
+            instance->processBlock (buffer, midi);
+        }
     }
 
     EXPECT_EQ (mode->getValue(), 0.75f);
