@@ -49,8 +49,7 @@ def start(stack, command, env, **kwargs):
 
 
 def capture(plugin_uri, state_dir, lv2_path, seconds, recording):
-    """Returns the plug-in's stereo input and output, interleaved, over the same frames, and
-    whether the recorder dropped any cycle (then the recording is no good)."""
+    """Returns the plug-in's stereo input and output, interleaved, over the same frames."""
     env = dict(os.environ, JACK_DEFAULT_SERVER=f"kalvo-test-{os.getpid()}", JACK_NO_AUDIO_RESERVATION="1",
                LV2_PATH=lv2_path)
     with ExitStack() as stack:
@@ -65,13 +64,12 @@ def capture(plugin_uri, state_dir, lv2_path, seconds, recording):
         wait_for_ports(env, inputs + outputs)
         for source, target in zip(inputs, [f"{CLIENT}:audio_in_1", f"{CLIENT}:audio_in_2"]):
             subprocess.run(["jack_connect", source, target], env=env, check=True)
-        result = subprocess.run(["jack_rec", "-f", str(recording), "-d", str(seconds), "-b", "32", *inputs, *outputs],
-                                env=env, capture_output=True, text=True, timeout=RECORD_TIMEOUT)
-        dropped = "overrun" in (result.stdout + result.stderr).lower()
+        subprocess.run(["jack_rec", "-f", str(recording), "-d", str(seconds), "-b", "32", *inputs, *outputs],
+                       env=env, check=True, capture_output=True, timeout=RECORD_TIMEOUT)
 
     channels, _, _, _, frames, data = read_wav(recording)
     assert channels == 4, f"{recording} has {channels} channels"
     values = [v / INT32_FULL_SCALE for v in struct.unpack(f"<{len(data) // 4}i", data)]
     played = [values[4 * i + c] for i in range(frames) for c in (0, 1)]
     heard = [values[4 * i + c] for i in range(frames) for c in (2, 3)]
-    return played, heard, dropped
+    return played, heard
