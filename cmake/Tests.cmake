@@ -77,7 +77,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(KALVO_LILV REQUIRED IMPORTED_TARGET lilv-0 sndfile)
 add_executable(kalvo_lv2_patch_host tests/lv2/Lv2PatchHost.cpp)
 kalvo_strict_warnings(tests/lv2/Lv2PatchHost.cpp)
-target_link_libraries(kalvo_lv2_patch_host PRIVATE PkgConfig::KALVO_LILV)
+target_link_libraries(kalvo_lv2_patch_host PRIVATE PkgConfig::KALVO_LILV X11::X11 ${CMAKE_DL_LIBS})
 
 add_test(NAME Lv2Bundle.ExternalHosts
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2/test_external_hosts.py"

@@ -94,6 +94,15 @@ class ExternalHostTest(unittest.TestCase):
         # MODE as a whole number. Nothing the host did is reported as an edit.
         self.assertEqual(sorted(messages), [f"1 set {URI}:AMOUNT 0.8", f"1 set {URI}:MODE 4"])
 
+    @unittest.skipUnless(os.environ.get("DISPLAY"), "the plug-in's UI needs an X display")
+    def test_a_click_in_the_plugins_own_editor_is_reported_as_a_change_of_state(self):
+        # The middle of the PAD button in the 405 x 540 editor, which the host puts at the
+        # top left of the screen.
+        messages = self.host(self.dir / "click.wav", "--click=290,473")
+        # Hosts do not count the plug-in's own patch:Set as an edit; the state change tells
+        # them to mark the session modified.
+        self.assertEqual(messages, [f"1 set {URI}:MODE 3", "1 state-changed"])
+
     def test_default_preset_restores_the_default_values(self):
         messages = self.host(self.dir / "preset.wav", f"--preset={URI}:preset1", f"{URI}:AMOUNT=0.7", f"{URI}:MODE=1")
         self.assertEqual(sorted(messages), [f"1 set {URI}:AMOUNT 0", f"1 set {URI}:MODE 0"])
