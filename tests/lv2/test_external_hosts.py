@@ -98,7 +98,12 @@ class ExternalHostTest(unittest.TestCase):
     def test_a_click_in_the_plugins_own_editor_is_reported_as_a_change_of_state(self):
         # The middle of the PAD button in the 405 x 540 editor, which the host puts at the
         # top left of the screen.
-        messages = self.host(self.dir / "click.wav", "--click=290,473")
+        # Another test on the same display may move the pointer: a click lost that way (no
+        # message at all) is repeated.
+        for _ in range(3):
+            messages = self.host(self.dir / "click.wav", "--click=290,473")
+            if messages:
+                break
         # Hosts do not count the plug-in's own patch:Set as an edit; the state change tells
         # them to mark the session modified.
         self.assertEqual(messages, [f"1 set {URI}:MODE 3", "1 state-changed"])
