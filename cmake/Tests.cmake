@@ -85,11 +85,30 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(KALVO_LILV REQUIRED IMPORTED_TARGET lilv-0 sndfile)
 add_executable(kalvo_lv2_patch_host tests/lv2/Lv2PatchHost.cpp)
 kalvo_strict_warnings(tests/lv2/Lv2PatchHost.cpp)
-target_link_libraries(kalvo_lv2_patch_host PRIVATE PkgConfig::KALVO_LILV)
+target_link_libraries(kalvo_lv2_patch_host PRIVATE PkgConfig::KALVO_LILV X11::X11 ${CMAKE_DL_LIBS})
 
 add_test(NAME Lv2Bundle.ExternalHosts
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2/test_external_hosts.py"
         "$<TARGET_FILE_DIR:Kalvo_LV2>/.." "$<TARGET_FILE:kalvo_render>" "$<TARGET_FILE:kalvo_lv2_patch_host>")
+
+# The built plug-ins in Ardour 7, headless: a session made, saved, reopened and exported, the
+# export compared with the renderer. Each Ardour step has its own timeout and retries.
+find_program(KALVO_ARDOUR_LUA ardour7-lua)
+if(NOT KALVO_ARDOUR_LUA)
+    message(FATAL_ERROR "ardour7-lua not found: scripts/setup.sh installs ardour")
+endif()
+
+foreach(format LV2 VST3)
+    if(format STREQUAL "LV2")
+        set(bundle "$<TARGET_FILE_DIR:Kalvo_LV2>")
+    else()
+        set(bundle "$<TARGET_FILE_DIR:Kalvo_VST3>/../..")
+    endif()
+    add_test(NAME Ardour.RoundTrip.${format}
+        COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/ardour/test_ardour_round_trip.py"
+            ${format} "${bundle}" "$<TARGET_FILE:kalvo_render>")
+    set_tests_properties(Ardour.RoundTrip.${format} PROPERTIES TIMEOUT 900)
+endforeach()
 
 # RealtimeSanitizer (LLVM's runtime, linked into a g++ build) proves processBlock takes no
 # allocation, free, lock or system call.

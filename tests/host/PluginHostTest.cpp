@@ -1,7 +1,10 @@
 // Loads the built VST3 and LV2 binaries through JUCE's own hosting, as a DAW would.
 #include "HostedPlugin.h"
+#include "NativeWindows.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace
 {
@@ -15,6 +18,9 @@ struct FormatCase
     // keeps the ports' fixed stereo layout; its VST3 host asks the plug-in for both.
     bool hostUsesPluginTexts;
     bool hostOffersMono;
+    // A click sent through the X server reaches the VST3 editor; the LV2 editor JUCE's host
+    // embeds does not get it under Xvfb.
+    bool clickReachesEditor;
 
     friend void PrintTo (const FormatCase& c, std::ostream* os) { *os << c.plugin.name; }
 };
@@ -45,6 +51,25 @@ protected:
 
     std::unique_ptr<juce::AudioPluginFormat> format;
     juce::PluginDescription description;
+};
+
+/** What a host hears of an edit made in the plug-in's own editor: a finished parameter
+    gesture, or a change of state that is not a parameter's. Either tells it to mark its
+    session modified. */
+class EditListener final : public juce::AudioProcessorListener
+{
+public:
+    bool heardEdit() const { return gestureEnded || stateChanged; }
+
+private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { gestureEnded = true; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        stateChanged = stateChanged || details.nonParameterStateChanged;
+    }
+
+    std::atomic<bool> gestureEnded { false }, stateChanged { false };
 };
 
 TEST_P (PluginHostTest, DescribesAnEffectNamedKalvo)
@@ -148,6 +173,59 @@ TEST_P (PluginHostTest, StateSavedThroughTheWrapperRestoresThroughIt)
     EXPECT_EQ (restoredState, state);
 }
 
+TEST_P (PluginHostTest, AClickInTheEditorIsAnEditTheHostHears)
+{
+    // The editor's own size, and the middle of its PAD button in it.
+    constexpr kalvo::test::WindowSize editorSize { 405, 540 };
+    constexpr int padX = 290;
+    constexpr int padY = 473;
+    constexpr int openMs = 300;
+    // Another test on the same display may move the pointer away: the click is repeated.
+    constexpr int clicks = 3;
+    constexpr int patiencePerClickMs = 1000;
+    constexpr int stepMs = 50;
+
+    if (! GetParam().clickReachesEditor)
+        GTEST_SKIP() << "a synthetic click does not reach the editor this host embeds";
+
+    const auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    auto* mode = findParameter (*instance, "Mode");
+    ASSERT_NE (mode, nullptr);
+    EditListener listener;
+    instance->addListener (&listener);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (openMs);
+    ASSERT_NE (editor->getPeer(), nullptr);
+
+    instance->prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    const auto heard = [&] { return mode->getValue() == 0.75f && listener.heardEdit(); };
+
+    for (int click = 0; click < clicks && ! heard(); ++click)
+    {
+        ASSERT_TRUE (kalvo::test::clickInNestedWindow (editor->getPeer()->getNativeHandle(), editorSize, padX, padY));
+
+        // The plug-in serves the click on its message thread; a host may hear of it with the next block.
+        for (int waited = 0; waited < patiencePerClickMs && ! heard(); waited += stepMs)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (stepMs);
+            buffer.clear();
+            instance->processBlock (buffer, midi);
+        }
+    }
+
+    EXPECT_EQ (mode->getValue(), 0.75f);
+    EXPECT_TRUE (listener.heardEdit());
+    editor.reset();
+    instance->removeListener (&listener);
+}
+
 TEST_P (PluginHostTest, ProcessesABlockInPlace)
 {
     const auto instance = load();
@@ -173,7 +251,7 @@ TEST_P (PluginHostTest, ProcessesABlockInPlace)
 INSTANTIATE_TEST_SUITE_P (
     Formats,
     PluginHostTest,
-    testing::Values (FormatCase { kalvo::test::builtVst3(), true, true },
-                     FormatCase { kalvo::test::builtLv2(), false, false }),
+    testing::Values (FormatCase { kalvo::test::builtVst3(), true, true, true },
+                     FormatCase { kalvo::test::builtLv2(), false, false, false }),
     [] (const auto& testInfo) { return std::string (testInfo.param.plugin.name); });
 } // namespace

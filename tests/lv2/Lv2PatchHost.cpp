@@ -1,18 +1,33 @@
 // A minimal LV2 host on Debian's lilv: loads a plug-in by URI from LV2_PATH, sets its
 // patch parameters with patch:Set messages in the first block, and renders a sound file.
-// Usage: lv2-patch-host URI INPUT OUTPUT BLOCK [PARAMETER-URI=VALUE ...]
+// --preset=URI applies a preset after the first block; --get asks for the parameters with
+// patch:Get in the second; --click=X,Y opens the plug-in's own UI in a window on the X display
+// and clicks it there after the first block, as a user would. Every message the plug-in sends
+// is printed, one a line: "BLOCK set PROPERTY VALUE" or "BLOCK state-changed".
+// Usage: lv2-patch-host URI INPUT OUTPUT BLOCK [--preset=URI] [--get] [--click=X,Y] [PARAMETER-URI=VALUE ...]
+#include <dlfcn.h>
 #include <lilv/lilv.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
 #include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
+#include <lv2/atom/util.h>
 #include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <sndfile.h>
+// Last: Xlib defines macros (Bool, Status) that would break the LV2 headers.
+#include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -52,12 +67,170 @@ struct AtomBuffer
     uint32_t capacity() const { return static_cast<uint32_t> (storage.size() * 8); }
     std::vector<uint64_t> storage;
 };
+
+constexpr auto presetOption = "--preset=";
+constexpr auto getOption = "--get";
+constexpr auto clickOption = "--click=";
+// How long the UI is given to open, and to serve a click, with idle calls this often.
+constexpr auto uiOpenTime = std::chrono::milliseconds (500);
+constexpr auto uiClickTime = std::chrono::milliseconds (500);
+constexpr auto uiIdleInterval = std::chrono::milliseconds (10);
+
+/** The plug-in's own UI in a top-level window, driven through its idle interface. */
+class PluginUi
+{
+public:
+    /** The display must be open before the plug-in is instantiated: see openDisplay(). */
+    PluginUi (Display* displayToUse, const LilvPlugin* plugin, LilvInstance* instance, UridMap& urids, const LV2_Feature* mapFeature)
+        : display (displayToUse)
+    {
+        LilvUIs* uis = lilv_plugin_get_uis (plugin);
+        const LilvUI* ui = uis != nullptr ? lilv_uis_get (uis, lilv_uis_begin (uis)) : nullptr;
+
+        if (display != nullptr && ui != nullptr)
+        {
+            char* binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
+            char* bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (ui)), nullptr);
+            library = dlopen (binary, RTLD_NOW);
+            const auto entry = library != nullptr ? reinterpret_cast<LV2UI_DescriptorFunction> (dlsym (library, "lv2ui_descriptor")) : nullptr;
+
+            for (uint32_t i = 0; entry != nullptr && (descriptor = entry (i)) != nullptr; ++i)
+                if (std::strcmp (descriptor->URI, lilv_node_as_uri (lilv_ui_get_uri (ui))) == 0)
+                    break;
+
+            // As large as the screen, so the UI's own window is not cut off by its parent.
+            const auto screen = DefaultScreen (display);
+            window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, static_cast<unsigned int> (DisplayWidth (display, screen)),
+                                          static_cast<unsigned int> (DisplayHeight (display, screen)), 0, 0, 0);
+            XMapWindow (display, window);
+            XSync (display, False);
+
+            const LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance) };
+            const LV2_Feature parent { LV2_UI__parent, reinterpret_cast<void*> (window) };
+            const LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
+            const LV2_Feature* features[] = { mapFeature, &instanceAccess, &parent, &idleFeature, nullptr };
+            LV2UI_Widget widget = nullptr;
+
+            if (descriptor != nullptr)
+                handle = descriptor->instantiate (descriptor, lilv_node_as_uri (lilv_plugin_get_uri (plugin)), bundle,
+                                                  [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, &urids, &widget, features);
+
+            if (handle != nullptr && descriptor->extension_data != nullptr)
+                idle = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
+
+            lilv_free (binary);
+            lilv_free (bundle);
+        }
+
+        lilv_uis_free (uis);
+    }
+
+    ~PluginUi()
+    {
+        if (handle != nullptr)
+            descriptor->cleanup (handle);
+        if (display != nullptr)
+            XDestroyWindow (display, window);
+        if (library != nullptr)
+            dlclose (library);
+    }
+
+    PluginUi (const PluginUi&) = delete;
+    PluginUi& operator= (const PluginUi&) = delete;
+
+    bool isOpen() const { return idle != nullptr; }
+
+    /** A window manager would create the protocol atoms that JUCE looks up once, when the
+        plug-in starts; a bare virtual display has none, and X would refuse the UI's window.
+        The connection stays open so the server keeps them. */
+    static Display* openDisplay()
+    {
+        Display* opened = XOpenDisplay (nullptr);
+
+        for (const auto* atom : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_STATE",
+                                  "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "WM_CHANGE_STATE" })
+            if (opened != nullptr)
+                XInternAtom (opened, atom, False);
+
+        if (opened != nullptr)
+            XSync (opened, False);
+
+        return opened;
+    }
+
+    /** Clicks at (x, y) of the plug-in's window with the real pointer (XTEST, through xdotool). */
+    bool click (int x, int y)
+    {
+        serve (uiOpenTime);
+        const auto command = "xdotool mousemove --sync " + std::to_string (x) + " " + std::to_string (y) + " click 1";
+        const auto clicked = std::system (command.c_str()) == 0;
+        serve (uiClickTime);
+        return clicked;
+    }
+
+private:
+    void serve (std::chrono::milliseconds time)
+    {
+        for (auto waited = std::chrono::milliseconds (0); waited < time; waited += uiIdleInterval)
+        {
+            idle->idle (handle);
+            std::this_thread::sleep_for (uiIdleInterval);
+        }
+    }
+
+    Display* display;
+    Window window = 0;
+    void* library = nullptr;
+    const LV2UI_Descriptor* descriptor = nullptr;
+    LV2UI_Handle handle = nullptr;
+    const LV2UI_Idle_Interface* idle = nullptr;
+};
+
+/** The plug-in's messages of one block, printed for the caller to check. */
+void printMessages (size_t block, const LV2_Atom_Sequence* sequence, UridMap& urids)
+{
+    const auto patchSet = urids.map (LV2_PATCH__Set);
+    const auto patchProperty = urids.map (LV2_PATCH__property);
+    const auto patchValue = urids.map (LV2_PATCH__value);
+    const auto stateChanged = urids.map (LV2_STATE__StateChanged);
+    const auto objectType = urids.map (LV2_ATOM__Object);
+    const auto intType = urids.map (LV2_ATOM__Int);
+    const auto floatType = urids.map (LV2_ATOM__Float);
+    const auto uridType = urids.map (LV2_ATOM__URID);
+
+    LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+    {
+        if (event->body.type != objectType)
+            continue;
+
+        const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+
+        if (object->body.otype == stateChanged)
+            std::printf ("%zu state-changed\n", block);
+
+        if (object->body.otype != patchSet)
+            continue;
+
+        const LV2_Atom* property = nullptr;
+        const LV2_Atom* value = nullptr;
+        lv2_atom_object_get (object, patchProperty, &property, patchValue, &value, 0);
+
+        if (property == nullptr || property->type != uridType || value == nullptr)
+            continue;
+
+        const auto* name = urids.unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
+        if (value->type == intType)
+            std::printf ("%zu set %s %d\n", block, name, reinterpret_cast<const LV2_Atom_Int*> (value)->body);
+        else if (value->type == floatType)
+            std::printf ("%zu set %s %g\n", block, name, static_cast<double> (reinterpret_cast<const LV2_Atom_Float*> (value)->body));
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     if (argc < 5)
-        return fail ("usage: lv2-patch-host URI INPUT OUTPUT BLOCK [PARAMETER-URI=VALUE ...]");
+        return fail ("usage: lv2-patch-host URI INPUT OUTPUT BLOCK [--preset=URI] [--get] [PARAMETER-URI=VALUE ...]");
 
     const auto blockSize = std::atoi (argv[4]);
     if (blockSize <= 0)
@@ -72,6 +245,15 @@ int main (int argc, char** argv)
     std::vector<float> interleaved (static_cast<size_t> (info.frames) * channels);
     sf_readf_float (input, interleaved.data(), info.frames);
     sf_close (input);
+
+    const auto wantsClick = [&]
+    {
+        for (int arg = 5; arg < argc; ++arg)
+            if (std::strncmp (argv[arg], clickOption, std::strlen (clickOption)) == 0)
+                return true;
+        return false;
+    }();
+    const std::unique_ptr<Display, decltype (&XCloseDisplay)> display (wantsClick ? PluginUi::openDisplay() : nullptr, &XCloseDisplay);
 
     LilvWorld* world = lilv_world_new();
     lilv_world_load_all (world);
@@ -136,18 +318,35 @@ int main (int argc, char** argv)
     if (audioIn.size() != channels || audioOut.size() != channels)
         return fail ("the file's channels do not match the plug-in's audio ports");
 
+    const char* presetUri = nullptr;
+    const char* clickAt = nullptr;
+    bool askForParameters = false;
+    std::vector<std::string> assignments;
+
+    for (int arg = 5; arg < argc; ++arg)
+    {
+        if (std::strncmp (argv[arg], presetOption, std::strlen (presetOption)) == 0)
+            presetUri = argv[arg] + std::strlen (presetOption);
+        else if (std::strcmp (argv[arg], getOption) == 0)
+            askForParameters = true;
+        else if (std::strncmp (argv[arg], clickOption, std::strlen (clickOption)) == 0)
+            clickAt = argv[arg] + std::strlen (clickOption);
+        else
+            assignments.emplace_back (argv[arg]);
+    }
+
     LV2_Atom_Forge forge;
     lv2_atom_forge_init (&forge, &urids.mapFeatureData);
 
-    const auto writeMessages = [&] (bool withParameters)
+    const auto writeMessages = [&] (bool withParameters, bool withGet)
     {
         lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atomIn.sequence()), atomIn.capacity());
         LV2_Atom_Forge_Frame sequenceFrame;
         lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
 
-        for (int arg = 5; withParameters && arg < argc; ++arg)
+        for (size_t i = 0; withParameters && i < assignments.size(); ++i)
         {
-            const std::string assignment (argv[arg]);
+            const auto& assignment = assignments[i];
             const auto equals = assignment.rfind ('=');
             const auto property = assignment.substr (0, equals);
             const auto value = std::strtof (assignment.c_str() + equals + 1, nullptr);
@@ -159,6 +358,14 @@ int main (int argc, char** argv)
             lv2_atom_forge_urid (&forge, urids.map (property.c_str()));
             lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__value));
             lv2_atom_forge_float (&forge, value);
+            lv2_atom_forge_pop (&forge, &objectFrame);
+        }
+
+        if (withGet)
+        {
+            LV2_Atom_Forge_Frame objectFrame;
+            lv2_atom_forge_frame_time (&forge, 0);
+            lv2_atom_forge_object (&forge, &objectFrame, 0, urids.map (LV2_PATCH__Get));
             lv2_atom_forge_pop (&forge, &objectFrame);
         }
 
@@ -174,21 +381,51 @@ int main (int argc, char** argv)
     std::vector<float> output (interleaved.size(), 0.0f);
     const auto frames = static_cast<size_t> (info.frames);
 
-    for (size_t start = 0; start < frames; start += static_cast<size_t> (blockSize))
+    std::unique_ptr<PluginUi> pluginUi;
+    if (clickAt != nullptr)
     {
+        pluginUi = std::make_unique<PluginUi> (display.get(), plugin, instance, urids, &mapFeature);
+        if (! pluginUi->isOpen())
+            return fail ("the plug-in's UI did not open");
+    }
+
+    for (size_t start = 0, block = 0; start < frames; start += static_cast<size_t> (blockSize), ++block)
+    {
+        if (block == 1 && pluginUi != nullptr)
+        {
+            const auto comma = std::strchr (clickAt, ',');
+            if (comma == nullptr || ! pluginUi->click (std::atoi (clickAt), std::atoi (comma + 1)))
+                return fail ("the click failed");
+        }
+
+        if (block == 1 && presetUri != nullptr)
+        {
+            LilvNode* presetNode = lilv_new_uri (world, presetUri);
+            LilvState* preset = lilv_state_new_from_world (world, &urids.mapFeatureData, presetNode);
+            lilv_node_free (presetNode);
+            if (preset == nullptr)
+                return fail (std::string ("preset not found: ") + presetUri);
+            lilv_state_restore (preset, instance, nullptr, nullptr, 0, features);
+            lilv_state_free (preset);
+        }
+
         const auto length = std::min (static_cast<size_t> (blockSize), frames - start);
         for (size_t ch = 0; ch < channels; ++ch)
             for (size_t i = 0; i < length; ++i)
                 audioIn[ch][i] = interleaved[(start + i) * channels + ch];
 
-        writeMessages (start == 0);
+        writeMessages (block == 0, block == 1 && askForParameters);
         lilv_instance_run (instance, static_cast<uint32_t> (length));
+
+        if (atomOutConnected)
+            printMessages (block, atomOut.sequence(), urids);
 
         for (size_t ch = 0; ch < channels; ++ch)
             for (size_t i = 0; i < length; ++i)
                 output[(start + i) * channels + ch] = audioOut[ch][i];
     }
 
+    pluginUi.reset();
     lilv_instance_deactivate (instance);
     lilv_instance_free (instance);
 

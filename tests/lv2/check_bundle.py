@@ -13,14 +13,22 @@ RDF_TYPE = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type"
 RDF_VALUE = "http://www.w3.org/1999/02/22-rdf-syntax-ns#value"
 RDFS_LABEL = "http://www.w3.org/2000/01/rdf-schema#label"
 DOAP_NAME = "http://usefulinc.com/ns/doap#name"
+RDFS_RANGE = "http://www.w3.org/2000/01/rdf-schema#range"
+ATOM = "http://lv2plug.in/ns/ext/atom#"
+PRESET = "http://lv2plug.in/ns/ext/presets#Preset"
+STATE = "http://lv2plug.in/ns/ext/state#state"
+XSD_INTEGER = "http://www.w3.org/2001/XMLSchema#integer"
 
 # JUCE 8's generator writes these for any plug-in (the last two for any fixed-size editor).
+# Port properties on a parameter are outside lv2core's domain, but that is where LV2 hosts
+# look for a parameter's enumeration and integer flags.
 KNOWN_GENERATOR_ERRORS = [
     ("Subject not in domain", "http://usefulinc.com/ns/doap#maintainer"),
     ("Subject not in domain", "http://usefulinc.com/ns/doap#release"),
     ("Subject not in domain", LV2 + "portProperty", LV2 + "enumeration"),
-    ("Use of undefined property", PLUGIN + ":Program"),
-    ("has no label", PLUGIN + ":Program"),
+    ("Subject not in domain", LV2 + "portProperty", LV2 + "integer"),
+    ("Use of undefined property", PLUGIN + ":StateString"),
+    ("has no label", PLUGIN + ":StateString"),
     ("Object not in range", LV2 + "extensionData", "http://lv2plug.in/ns/extensions/ui#noUserResize"),
     ("Object not in range", LV2 + "optionalFeature", "http://lv2plug.in/ns/ext/options#interface"),
 ]
@@ -63,12 +71,18 @@ def strip_term(term):
     return literal.group(1) if literal else term
 
 
-def triples(ttl_file):
+def literal_type(term):
+    typed = re.match(r'^".*"\^\^<([^>]+)>$', term.strip())
+    return typed.group(1) if typed else None
+
+
+def triples(ttl_file, with_types=False):
     out = subprocess.run(["sordi", ttl_file.resolve().as_uri()], capture_output=True, text=True, check=True).stdout
     for line in out.splitlines():
         match = TRIPLE.match(line)
         if match:
-            yield strip_term(match.group(1)), match.group(2), strip_term(match.group(3))
+            obj = strip_term(match.group(3))
+            yield strip_term(match.group(1)), match.group(2), (obj, literal_type(match.group(3))) if with_types else obj
 
 
 def objects(graph, subject, predicate):
@@ -110,6 +124,26 @@ def main(bundle):
                 points[float(value)] = label
     expected = {0.0: "Vocal", 1.0: "Perc", 2.0: "Bass", 3.0: "Pad", 4.0: "Extra"}
     check(points == expected, f"MODE scale points {points}, expected {expected}")
+
+    # Hosts show whole steps (and names, where they read scale points) for an integer
+    # enumeration; AMOUNT stays a continuous number.
+    check(objects(graph, f"{PLUGIN}:MODE", RDFS_RANGE) == [ATOM + "Int"], "MODE's range is not atom:Int")
+    check(objects(graph, f"{PLUGIN}:AMOUNT", RDFS_RANGE) == [ATOM + "Float"], "AMOUNT's range is not atom:Float")
+    properties = set(objects(graph, f"{PLUGIN}:MODE", LV2 + "portProperty"))
+    check({LV2 + "enumeration", LV2 + "integer"} <= properties, f"MODE's properties {properties} lack enumeration and integer")
+    typed = [t for f in ttl_files for t in triples(f, with_types=True)]
+    mode_numbers = [o for s, p, o in typed if (s == f"{PLUGIN}:MODE" and p in (LV2 + "default", LV2 + "minimum", LV2 + "maximum"))
+                    or (p == RDF_VALUE and s in objects(graph, f"{PLUGIN}:MODE", LV2 + "scalePoint"))]
+    check(len(mode_numbers) == 8 and all(kind == XSD_INTEGER for _, kind in mode_numbers),
+          f"MODE's numbers are not all integers: {mode_numbers}")
+
+    # A listed preset must set the values it names: each holds a whole saved state.
+    presets = [s for s, p, o in graph if p == RDF_TYPE and o == PRESET]
+    check(len(presets) == 1 and objects(graph, presets[0], RDFS_LABEL) == ["Default"], f"presets {presets}")
+    for preset in presets:
+        states = objects(graph, preset, STATE)
+        check(len(states) == 1 and objects(graph, states[0], PLUGIN + ":StateString") != [],
+              f"preset {preset} holds no saved state")
 
     for failure in failures:
         print("FAIL:", failure)

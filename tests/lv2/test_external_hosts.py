@@ -25,6 +25,7 @@ RATE = 44100
 # drives and the wet share ramp for 30 ms (1323 samples at this rate), and the ramp's end
 # takes the downsampler's filter length (under 100 samples) to pass out.
 SETTLED_FRAMES = 1323 + 100
+BLOCK = 512
 
 
 def write_wav(path, frames):
@@ -80,6 +81,43 @@ class ExternalHostTest(unittest.TestCase):
                 self.assertLess(max(abs(a - b) for a, b in zip(hosted[settled:], expected[settled:])), 1e-6)
                 self.assertGreater(max(abs(a - b) for a, b in zip(hosted[settled:], dry[settled:])), 0.01,
                                    "the settings must audibly change the output")
+
+    def host(self, out, *args):
+        result = subprocess.run([str(PATCH_HOST), URI, str(self.input), str(out), str(BLOCK), *args],
+                                env=self.env, capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout.splitlines()
+
+    def test_patch_get_is_answered_with_the_current_values(self):
+        messages = self.host(self.dir / "get.wav", "--get", f"{URI}:AMOUNT=0.8", f"{URI}:MODE=4")
+        # The host's own settings are not echoed; its patch:Get in the second block is answered,
+        # MODE as a whole number. Nothing the host did is reported as an edit.
+        self.assertEqual(sorted(messages), [f"1 set {URI}:AMOUNT 0.8", f"1 set {URI}:MODE 4"])
+
+    @unittest.skipUnless(os.environ.get("DISPLAY"), "the plug-in's UI needs an X display")
+    def test_a_click_in_the_plugins_own_editor_is_reported_as_a_change_of_state(self):
+        # The middle of the PAD button in the 405 x 540 editor, which the host puts at the
+        # top left of the screen.
+        # Another test on the same display may move the pointer: a click lost that way (no
+        # message at all) is repeated.
+        for _ in range(3):
+            messages = self.host(self.dir / "click.wav", "--click=290,473")
+            if messages:
+                break
+        # Hosts do not count the plug-in's own patch:Set as an edit; the state change tells
+        # them to mark the session modified.
+        self.assertEqual(messages, [f"1 set {URI}:MODE 3", "1 state-changed"])
+
+    def test_default_preset_restores_the_default_values(self):
+        messages = self.host(self.dir / "preset.wav", f"--preset={URI}:preset1", f"{URI}:AMOUNT=0.7", f"{URI}:MODE=1")
+        self.assertEqual(sorted(messages), [f"1 set {URI}:AMOUNT 0", f"1 set {URI}:MODE 0"])
+
+        hosted = read_samples(self.dir / "preset.wav")
+        defaults = self.render(self.dir / "defaults.wav")
+        perc = self.render(self.dir / "perc.wav", "--mode", "Perc", "--amount", "0.7")
+        settled = 2 * (BLOCK + SETTLED_FRAMES)
+        self.assertLess(max(abs(a - b) for a, b in zip(hosted[settled:], defaults[settled:])), 1e-6)
+        self.assertGreater(max(abs(a - b) for a, b in zip(perc[settled:], defaults[settled:])), 0.01)
 
 
 if __name__ == "__main__":

@@ -108,6 +108,23 @@ TEST (ProcessorShellTest, SingleProgramHasANameOnlyAtIndexZero)
     EXPECT_EQ (processor.getProgramName (0), "Default");
 }
 
+// Some hosts select the program after restoring a saved state: that must not undo the restore.
+TEST (ProcessorShellTest, SelectingTheProgramAfterARestoreKeepsTheRestoredValues)
+{
+    HarloAudioProcessor source;
+    parameter (source, "AMOUNT").setValueNotifyingHost (0.5f);
+    parameter (source, "MODE").setValueNotifyingHost (0.75f);
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    HarloAudioProcessor processor;
+    processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    processor.setCurrentProgram (0);
+
+    EXPECT_EQ (rawValue (processor, "AMOUNT"), 0.5f);
+    EXPECT_EQ (rawValue (processor, "MODE"), 3.0f);
+}
+
 TEST (ProcessorShellTest, CreatesTheFixedSizeEditor)
 {
     HarloAudioProcessor processor;

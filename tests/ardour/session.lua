@@ -1,0 +1,130 @@
+-- One step of the Ardour round trip, run by ardour7-lua on the Dummy backend:
+--   create DIR NAME PLUGIN-TYPE AMOUNT MODE REPORT: a session with a stereo track holding a few
+--     recorded seconds (the test writes its clip into them), KALVO inserted, AMOUNT and MODE set
+--     through Ardour's controls, saved;
+--   reopen DIR NAME REPORT: loads, lets the plug-in run, reports what Ardour shows and the
+--     presets it lists, saves;
+--   preset DIR NAME PRESET SNAPSHOT REPORT: loads, applies the plug-in's preset by its label and
+--     saves the result as another snapshot.
+-- Each step writes "key=value" lines to REPORT and "done" last, so the caller can tell a
+-- finished step from one Ardour aborted.
+
+local step, dir, name = arg[1], arg[2], arg[3]
+local rate = 44100
+local recordMicroseconds = 3000000
+local settleMicroseconds = 500000
+local plugin = "KALVO"
+
+local lines = {}
+local function report (key, value) lines[#lines + 1] = key .. "=" .. tostring (value) end
+local function finish (path)
+	lines[#lines + 1] = "done"
+	local file = assert (io.open (path, "w"))
+	file:write (table.concat (lines, "\n") .. "\n")
+	file:close ()
+end
+
+local function startEngine ()
+	local backend = assert (AudioEngine:set_backend ("None (Dummy)", "", ""))
+	backend:set_sample_rate (rate)
+	assert (AudioEngine:start (false) == 0, "the Dummy backend did not start")
+end
+
+local function kalvoProcessor (track)
+	local index = 0
+	while true do
+		local proc = track:nth_plugin (index)
+		assert (not proc:isnil (), "KALVO is not on the track")
+		if proc:to_insert ():plugin (0):name () == plugin then return proc end
+		index = index + 1
+	end
+end
+
+-- Ardour's control for the plug-in parameter with this label (LV2 properties and VST3
+-- parameters alike).
+local function control (proc, label)
+	local automatable = proc:to_insert ():to_automatable ()
+	for param in automatable:all_automatable_params ():iter () do
+		local ctrl = automatable:automation_control (param, false)
+		if ctrl:desc ().label == label then return ctrl end
+	end
+	error ("no control labelled " .. label)
+end
+
+local function reportControls (proc)
+	for _, label in ipairs ({ "Amount", "Mode" }) do
+		local ctrl = control (proc, label)
+		report (label .. ".value", ctrl:get_value ())
+		report (label .. ".integer", ctrl:desc ().integer_step)
+	end
+end
+
+local function theTrack ()
+	for route in Session:get_tracks ():iter () do return route:to_track () end
+end
+
+local function save ()
+	Session:save_state ("", false, false, false, false, false)
+end
+
+if step == "create" then
+	local pluginType, amount, mode, reportPath = arg[4], tonumber (arg[5]), tonumber (arg[6]), arg[7]
+	startEngine ()
+	assert (create_session (dir, name, rate), "no session")
+	local track = Session:new_audio_track (2, 2, nil, 1, "Clip", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+
+	track:rec_enable_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
+	Session:maybe_enable_record (false)
+	Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+	ARDOUR.LuaAPI.usleep (recordMicroseconds)
+	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+	ARDOUR.LuaAPI.usleep (settleMicroseconds)
+	Session:disable_record (false, false)
+	track:rec_enable_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
+
+	for region in track:playlist ():region_list ():iter () do
+		-- Ardour fades a new region in and out; the clip must play as it is.
+		region:to_audioregion ():set_fade_in_active (false)
+		region:to_audioregion ():set_fade_out_active (false)
+		report ("region.length", region:length ():samples ())
+		for i = 0, region:to_audioregion ():n_channels () - 1 do
+			report ("source", region:source (i):to_filesource ():path ())
+		end
+	end
+
+	local types = { LV2 = ARDOUR.PluginType.LV2, VST3 = ARDOUR.PluginType.VST3 }
+	local proc = ARDOUR.LuaAPI.new_plugin (Session, plugin, types[pluginType], "")
+	assert (not proc:isnil (), "KALVO was not found")
+	assert (track:add_processor_by_index (proc, 0, nil, true) == 0, "KALVO was not inserted")
+	control (proc, "Amount"):set_value (amount, PBD.GroupControlDisposition.NoGroup)
+	control (proc, "Mode"):set_value (mode, PBD.GroupControlDisposition.NoGroup)
+	ARDOUR.LuaAPI.usleep (settleMicroseconds)
+	reportControls (proc)
+	report ("latency", proc:signal_latency ())
+	save ()
+	close_session ()
+	finish (reportPath)
+
+elseif step == "reopen" then
+	local reportPath = arg[4]
+	startEngine ()
+	assert (load_session (dir, name), "the session did not load")
+	ARDOUR.LuaAPI.usleep (settleMicroseconds)
+	local proc = kalvoProcessor (theTrack ())
+	reportControls (proc)
+	for preset in proc:to_insert ():plugin (0):get_info ():get_presets (false):iter () do report ("preset", preset.label) end
+	save ()
+	close_session ()
+	finish (reportPath)
+
+elseif step == "preset" then
+	local label, snapshot, reportPath = arg[4], arg[5], arg[6]
+	startEngine ()
+	assert (load_session (dir, name), "the session did not load")
+	local pluginObject = kalvoProcessor (theTrack ()):to_insert ():plugin (0)
+	assert (pluginObject:load_preset (pluginObject:preset_by_label (label)), "the preset did not load")
+	ARDOUR.LuaAPI.usleep (settleMicroseconds)
+	Session:save_state (snapshot, false, false, false, false, false)
+	close_session ()
+	finish (reportPath)
+end

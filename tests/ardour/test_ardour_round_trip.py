@@ -1,0 +1,293 @@
+#!/usr/bin/env python3
+"""KALVO in Ardour 7, headless, as a producer uses it: a session on the Dummy backend with a
+stereo track holding a generated clip, KALVO inserted and AMOUNT and MODE set through Ardour's
+controls; saved, reopened and exported with ardour7-export. The export must equal kalvo-render
+at the same settings (latency compensated: lag 0). What Ardour shows and stores is checked too.
+
+Ardour itself sometimes hangs or aborts (its export about one run in four, with or without any
+plug-in), so each step has a timeout and a bounded number of tries; the tries are reported.
+
+Usage: test_ardour_round_trip.py LV2|VST3 PLUGIN-BUNDLE KALVO-RENDER"""
+
+import math
+import os
+import random
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+from xml.etree import ElementTree
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import jalv_capture  # noqa: E402
+from wavfile import read_samples, read_wav  # noqa: E402
+
+FORMAT, BUNDLE, RENDER = sys.argv[1], Path(sys.argv[2]).resolve(), Path(sys.argv[3]).resolve()
+del sys.argv[1:4]
+
+SESSION_SCRIPT = Path(__file__).resolve().parent / "session.lua"
+ARDOUR_LIBS = "/usr/lib/ardour7"
+VST3_SCANNER = f"{ARDOUR_LIBS}/ardour-vst3-scanner"
+NAME = "roundtrip"
+AMOUNT, MODE_INDEX, MODE_NAME = 0.7, 3, "Pad"
+TOLERANCE = 1e-6
+# Seconds an Ardour step may take on a loaded machine before it counts as hung (an export
+# takes under 20 s, the other steps under 25 s), and how often a failed step is tried in all.
+STEP_TIMEOUT = 60
+EXPORT_TIMEOUT = 45
+TRIES = 3
+URI = "urn:kalvo-audio:kalvo"
+# jalv records this long; its plug-in ran before the recorder started, so the renderer, which
+# starts fresh, agrees once the crossovers and compressors have forgotten that (0.1 s).
+JALV_SECONDS = 2
+JALV_SETTLE_FRAMES = 4410
+# Cycles that must match outside those a dropped cycle disturbs.
+JALV_MATCHING_SHARE = 0.8
+# JUCE's base-64 alphabet for saved states, written as "size.characters".
+JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+
+retries = {}
+
+
+def run_step(label, command, env, done=None, prepare=None, timeout=STEP_TIMEOUT):
+    """Runs one Ardour command until it finishes in time and done(), when given, holds;
+    prepare(), when given, clears what a failed try left behind."""
+    for attempt in range(1, TRIES + 1):
+        if prepare is not None:
+            prepare()
+        start = time.monotonic()
+        try:
+            result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=timeout)
+            ok = result.returncode == 0 and (done is None or done())
+            log = result.stdout[-2000:] + result.stderr[-2000:]
+        except subprocess.TimeoutExpired:
+            ok, log = False, "timed out"
+        print(f"{label}: try {attempt} {'ok' if ok else 'failed'} in {time.monotonic() - start:.1f} s", flush=True)
+        if ok:
+            retries[label] = attempt - 1
+            return
+        print(log, flush=True)
+        if f"Error: {SESSION_SCRIPT}" in log:
+            break  # the script's own error: trying again cannot help
+    raise AssertionError(f"{label} failed")
+
+
+def read_report(path):
+    lines = path.read_text().splitlines() if path.exists() else []
+    values = {}
+    for line in lines:
+        key, _, value = line.partition("=")
+        values.setdefault(key, []).append(value)
+    return values
+
+
+def decode_juce_base64(text):
+    size, _, chars = text.partition(".")
+    data = bytearray(int(size))
+    for i, c in enumerate(chars):
+        value, bit = JUCE_BASE64.index(c), i * 6
+        for k in range(6):
+            if value >> k & 1 and (bit + k) // 8 < len(data):
+                data[(bit + k) // 8] |= 1 << ((bit + k) % 8)
+    return bytes(data)
+
+
+def stored_state(session):
+    """The folder of the LV2 state Ardour saved last for the session, and KALVO's state block in it."""
+    states = sorted(session.glob("plugins/*/state*/state.ttl"), key=lambda p: p.stat().st_mtime)
+    assert states, "Ardour stored no LV2 state"
+    encoded = states[-1].read_text().split(f"<{URI}:StateString>")[1].split('"')[1]
+    return states[-1].parent, decode_juce_base64(encoded)
+
+
+def stored_parameters(session):
+    """The parameter values in the LV2 state Ardour saved last for the session."""
+    xml = ElementTree.fromstring(stored_state(session)[1][8:].rstrip(b"\0"))
+    return {param.get("id"): float(param.get("value")) for param in xml}
+
+
+def clip(frames):
+    """A kick, a tone and some noise: every band and the compressors have work to do."""
+    random.seed(7)
+    left, right = [], []
+    for i in range(frames):
+        kick = math.exp(-(i % 11025) / 1500) * math.sin(2 * math.pi * 55 * (i % 11025) / 44100)
+        tone = 0.3 * math.sin(2 * math.pi * 330 * i / 44100)
+        left.append(0.55 * (0.6 * kick + tone + 0.05 * (random.random() - 0.5)))
+        right.append(0.55 * (0.5 * kick + 0.05 * (random.random() - 0.5)))
+    return left, right
+
+
+def overwrite_samples(path, samples):
+    """Replaces a recorded mono float WAV's samples in place, keeping Ardour's header."""
+    raw = bytearray(path.read_bytes())
+    pos = 12
+    while pos < len(raw):
+        chunk, size = raw[pos:pos + 4], struct.unpack("<I", raw[pos + 4:pos + 8])[0]
+        if chunk == b"data":
+            frames = size // 4
+            body = list(samples[:frames]) + [0.0] * max(0, frames - len(samples))
+            raw[pos + 8:pos + 8 + 4 * frames] = struct.pack(f"<{frames}f", *body)
+            path.write_bytes(bytes(raw))
+            return frames
+        pos += 8 + size + (size & 1)
+    raise AssertionError(f"{path} has no data chunk")
+
+
+def write_stereo_float(path, left, right):
+    data = struct.pack(f"<{2 * len(left)}f", *(v for pair in zip(left, right) for v in pair))
+    fmt = struct.pack("<HHIIHH", 3, 2, 44100, 44100 * 8, 8, 32)
+    path.write_bytes(b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(data)) + b"WAVE"
+                     + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data)
+
+
+def max_difference(a, b, lag=0):
+    """Largest difference between interleaved stereo a and b shifted by lag frames."""
+    frames = min(len(a), len(b)) // 2 - abs(lag)
+    start_a, start_b = 2 * max(0, lag), 2 * max(0, -lag)
+    return max(abs(a[start_a + i] - b[start_b + i]) for i in range(2 * frames))
+
+
+class ArdourRoundTrip(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = Path(tempfile.mkdtemp(prefix=f"kalvo-ardour-{FORMAT.lower()}-"))
+        home = cls.work / "home"
+        (home / ".config/ardour7").mkdir(parents=True)
+        # Ardour lists its Dummy backend only when told to.
+        (home / ".config/ardour7/config").write_text(
+            '<?xml version="1.0" encoding="UTF-8"?>\n<Ardour><Config>'
+            '<Option name="hide-dummy-backend" value="0"/></Config></Ardour>\n')
+        cls.env = dict(os.environ, HOME=str(home), LV2_PATH=f"{BUNDLE.parent}:/usr/lib/lv2")
+        if FORMAT == "VST3":
+            # ardour7-lua reads VST3 plug-ins only from the scanner's cache.
+            (home / ".vst3").mkdir()
+            (home / ".vst3" / BUNDLE.name).symlink_to(BUNDLE)
+            scan_env = dict(cls.env, LD_LIBRARY_PATH=ARDOUR_LIBS)
+            run_step("vst3 scan", [VST3_SCANNER, "-f", str(home / ".vst3" / BUNDLE.name)], scan_env)
+
+        cls.session = cls.work / NAME
+        report = cls.work / "create.txt"
+
+        def clear():
+            shutil.rmtree(cls.session, ignore_errors=True)
+            report.unlink(missing_ok=True)
+
+        # Ardour's MODE control counts choices for LV2 and runs 0 to 1 for VST3.
+        mode_control = MODE_INDEX if FORMAT == "LV2" else MODE_INDEX / 4
+        run_step("create", ["ardour7-lua", str(SESSION_SCRIPT), "create", str(cls.session), NAME, FORMAT,
+                            str(AMOUNT), str(mode_control), str(report)],
+                 cls.env, lambda: "done" in read_report(report), clear)
+        cls.created = read_report(report)
+
+        frames = int(cls.created["region.length"][0])
+        cls.left, cls.right = clip(frames)
+        for source, samples in zip(cls.created["source"], (cls.left, cls.right)):
+            overwrite_samples(Path(source), samples)
+
+        reopen_report = cls.work / "reopen.txt"
+        run_step("reopen", ["ardour7-lua", str(SESSION_SCRIPT), "reopen", str(cls.session), NAME, str(reopen_report)],
+                 cls.env, lambda: "done" in read_report(reopen_report))
+        cls.reopened = read_report(reopen_report)
+        if FORMAT == "LV2":
+            cls.stored = stored_parameters(cls.session)
+            cls.state_dir, state_block = stored_state(cls.session)
+            cls.state_file = cls.work / "state.bin"
+            cls.state_file.write_bytes(state_block)
+
+        cls.exported = cls.work / "export.wav"
+        run_step("export", ["ardour7-export", "-b", "float", "-o", str(cls.exported), str(cls.session), NAME],
+                 cls.env, cls.exported.exists, lambda: cls.exported.unlink(missing_ok=True), EXPORT_TIMEOUT)
+
+        clip_file = cls.work / "clip.wav"
+        write_stereo_float(clip_file, cls.left, cls.right)
+        cls.expected = cls.work / "expected.wav"
+        subprocess.run([str(RENDER), str(clip_file), str(cls.expected), "--float",
+                        "--mode", MODE_NAME, "--amount", str(AMOUNT)], check=True, capture_output=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        print(f"{FORMAT} retries per step: {retries}")
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def test_export_equals_the_renderer_with_latency_compensated(self):
+        exported, expected = read_samples(self.exported), read_samples(self.expected)
+        channels, rate, _, _, frames, _ = read_wav(self.exported)
+        self.assertEqual((channels, rate), (2, 44100))
+        self.assertGreaterEqual(frames, len(self.left))
+        differences = {lag: max_difference(exported, expected, lag) for lag in range(-60, 61)}
+        best = min(differences, key=differences.get)
+        print(f"{FORMAT} export against kalvo-render: {differences[0]:.3g} at lag 0, best lag {best}")
+        self.assertEqual(best, 0)
+        self.assertLess(differences[0], TOLERANCE)
+        self.assertGreater(max(abs(v) for v in exported), 0.1)
+
+    def test_controls_show_the_values(self):
+        for key in ("Amount.value", "Mode.value", "Amount.integer", "Mode.integer", "latency"):
+            print(f"{FORMAT} {key}: created {self.created.get(key)}, reopened {self.reopened.get(key)}")
+        self.assertAlmostEqual(float(self.created["Amount.value"][0]), AMOUNT, places=6)
+        self.assertEqual(self.created["Amount.integer"], ["false"])
+        self.assertEqual(self.created["latency"], ["49"])
+        if FORMAT == "LV2":
+            # Ardour 7 reads no scale points for LV2 patch parameters (a VST3's names come
+            # from the plug-in); an integer one it shows in whole steps, "3" and not "3.000".
+            self.assertEqual(self.created["Mode.integer"], ["true"])
+            self.assertEqual(float(self.created["Mode.value"][0]), MODE_INDEX)
+        else:
+            self.assertEqual(float(self.created["Mode.value"][0]), MODE_INDEX / 4)
+
+    def test_jalv_plays_the_state_ardour_saved_as_the_renderer_does(self):
+        if FORMAT != "LV2":
+            self.skipTest("jalv hosts LV2")
+        for attempt in range(1, TRIES + 1):
+            matched, total, difference = self.jalv_against_renderer(attempt)
+            print(f"jalv try {attempt}: {matched} of {total} cycles match kalvo-render, "
+                  f"largest difference in them {difference:.3g}")
+            if matched >= JALV_MATCHING_SHARE * total:
+                break
+        # A busy machine makes the JACK server drop a cycle now and then: the plug-in misses
+        # that block and differs from the renderer until its filters forget it.
+        self.assertGreaterEqual(matched, JALV_MATCHING_SHARE * total)
+        self.assertLess(difference, TOLERANCE)
+
+    def jalv_against_renderer(self, attempt):
+        recording = self.work / f"jalv-{attempt}.wav"
+        played, heard = jalv_capture.capture(URI, self.state_dir, str(BUNDLE.parent), JALV_SECONDS, recording)
+        self.assertGreater(max(abs(v) for v in heard), 0.1)
+
+        played_file, expected = self.work / "jalv-input.wav", self.work / "jalv-expected.wav"
+        write_stereo_float(played_file, played[0::2], played[1::2])
+        # The plug-in has run since before the recording: its latency is part of the stream.
+        subprocess.run([str(RENDER), str(played_file), str(expected), "--float", "--no-latency-trim",
+                        "--state", str(self.state_file)], check=True, capture_output=True)
+        rendered = read_samples(expected)
+
+        cycle = 2 * jalv_capture.PERIOD
+        differences = [max(abs(a - b) for a, b in zip(heard[start:start + cycle], rendered[start:start + cycle]))
+                       for start in range(2 * JALV_SETTLE_FRAMES, len(heard) - cycle + 1, cycle)]
+        matching = [d for d in differences if d < TOLERANCE]
+        return len(matching), len(differences), max(matching, default=float("inf"))
+
+    def test_reopened_and_saved_state_holds_the_values(self):
+        if FORMAT != "LV2":
+            self.skipTest("Ardour keeps a VST3's state inside its session file")
+        self.assertAlmostEqual(self.stored["AMOUNT"], AMOUNT, places=6)
+        self.assertEqual(self.stored["MODE"], MODE_INDEX)
+
+    def test_default_preset_is_listed_and_restores_the_defaults(self):
+        if FORMAT != "LV2":
+            self.skipTest("the LV2 preset")
+        self.assertIn("Default", self.reopened.get("preset", []))
+        report = self.work / "preset.txt"
+        run_step("preset", ["ardour7-lua", str(SESSION_SCRIPT), "preset", str(self.session), NAME, "Default", "preset",
+                            str(report)], self.env, lambda: "done" in read_report(report))
+        self.assertEqual(stored_parameters(self.session), {"AMOUNT": 0.0, "MODE": 0.0})
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
