@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 deps="$root/.deps"
 
-# Debian 12 packages for the build, the tests and the LV2 checks.
+# Debian 12 packages for the build, the tests, the LV2 checks and the packages.
 packages=(
     build-essential cmake ninja-build ccache pkg-config git patch
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
@@ -17,6 +17,7 @@ packages=(
     libclang-rt-19-dev liblilv-dev lv2file libsndfile1-dev xdotool
     python3-fonttools
     clang-14 libclang-rt-14-dev valgrind
+    lintian lilv-utils file
 )
 
 missing=()
