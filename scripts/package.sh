@@ -54,13 +54,17 @@ printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$package" "$package" > 
 linked="$(cd "$work/shlibs" && dpkg-shlibdeps -O "${elves[@]}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')"
 
 # ...and from those the framework opens at run time (the X11 client libraries): their
-# names are in the binaries, the packages that hold them are asked of dpkg.
+# names are in the binaries but not among the linked ones; dpkg knows their packages.
+needed="$(objdump -p "${elves[@]}" | awk '$1 == "NEEDED" { print $2 }' | sort -u)"
 opened=()
-for soname in $(strings "${elves[@]}" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$' | sort -u); do
-    path="$(ldconfig -p | awk -v lib="$soname" '$1 == lib && /x86-64|x86_64|'"$arch"'/ { print $NF; exit }')"
-    [[ -n "$path" ]] || continue
-    owner="$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | head -n 1 | cut -d: -f1)"
-    [[ -n "$owner" ]] && opened+=("$owner")
+for soname in $(strings "${elves[@]}" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$' | sort -u | comm -23 - <(echo "$needed")); do
+    path="$(ldconfig -p | awk -v lib="$soname" '$1 == lib && /x86-64/ { print $NF; exit }')"
+    if [[ -n "$path" ]]; then
+        opened+=("$(dpkg -S "$path" "$(readlink -f "$path")" 2>/dev/null | head -n 1 | cut -d: -f1 || true)")
+    else
+        echo "package: $soname, which the programs open, is not installed here" >&2
+        exit 1
+    fi
 done
 depends="$linked"
 if ((${#opened[@]})); then
@@ -106,9 +110,7 @@ dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" > /dev/null
 echo "$deb: $(du -h "$deb" | cut -f1)"
 
 # lintian's errors stop the package; its warnings are shown.
-lintian_output="$(lintian --no-tag-display-limit "$deb" 2>&1 || true)"
-[[ -n "$lintian_output" ]] && echo "$lintian_output"
-if grep -q '^E:' <<< "$lintian_output"; then
+if ! lintian --tag-display-limit 0 "$deb"; then
     echo "package: lintian reports errors" >&2
     exit 1
 fi

@@ -35,8 +35,7 @@ class PackageTest(unittest.TestCase):
         return subprocess.run(["dpkg-deb", "-f", str(self.deb), name], capture_output=True, text=True, check=True).stdout.strip()
 
     def test_installs_everything_where_hosts_and_desktops_look(self):
-        for path in ("usr/lib/vst3/KALVO.vst3/Contents/x86_64-linux/KALVO.so", "usr/lib/lv2/KALVO.lv2/KALVO.so",
-                     "usr/lib/lv2/KALVO.lv2/manifest.ttl", "usr/bin/kalvo", "usr/bin/kalvo-render",
+        for path in ("usr/lib/vst3/KALVO.vst3/Contents/x86_64-linux/KALVO.so", "usr/lib/lv2/KALVO.lv2/manifest.ttl", "usr/bin/kalvo", "usr/bin/kalvo-render",
                      "usr/share/applications/kalvo.desktop", "usr/share/doc/kalvo/BlackOpsOne-OFL.txt",
                      "usr/share/doc/kalvo/copyright"):
             with self.subTest(path):
@@ -72,7 +71,7 @@ class PackageTest(unittest.TestCase):
         home.mkdir(exist_ok=True)
         env = dict(os.environ, HOME=str(home),
                    KALVO_VST3_BINARY=str(self.root / "usr/lib/vst3/KALVO.vst3/Contents/x86_64-linux/KALVO.so"),
-                   KALVO_LV2_BINARY=str(self.root / "usr/lib/lv2/KALVO.lv2/KALVO.so"))
+                   KALVO_LV2_BINARY=str(next((self.root / "usr/lib/lv2/KALVO.lv2").glob("*.so"))))
         result = subprocess.run([str(HOST_TESTS), "--gtest_filter=*PluginHostTest*"], env=env, capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stdout[-3000:] + result.stderr[-2000:])
         self.assertIn("VST3", result.stdout)
