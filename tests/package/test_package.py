@@ -35,7 +35,8 @@ class PackageTest(unittest.TestCase):
         return subprocess.run(["dpkg-deb", "-f", str(self.deb), name], capture_output=True, text=True, check=True).stdout.strip()
 
     def test_installs_everything_where_hosts_and_desktops_look(self):
-        for path in ("usr/lib/vst3/KALVO.vst3/Contents/x86_64-linux/KALVO.so", "usr/lib/lv2/KALVO.lv2/manifest.ttl", "usr/bin/kalvo", "usr/bin/kalvo-render",
+        for path in ("usr/lib/vst3/KALVO.vst3/Contents/x86_64-linux/KALVO.so", "usr/lib/lv2/KALVO.lv2/manifest.ttl",
+                     "usr/bin/kalvo", "usr/bin/kalvo-render",
                      "usr/share/applications/kalvo.desktop", "usr/share/doc/kalvo/BlackOpsOne-OFL.txt",
                      "usr/share/doc/kalvo/copyright"):
             with self.subTest(path):
