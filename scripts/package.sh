@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Packages KALVO for Linux: a Debian package and a tarball, from a built folder.
 #   package.sh [BUILD_FOLDER [OUTPUT_FOLDER]]
-# Without a folder it builds the Release plug-ins (build/release, with LTO) first; a folder
-# given must already hold the built plug-ins, Standalone and kalvo-render. The packages go
-# to OUTPUT_FOLDER (default out/packages); the Debian package is checked with lintian,
-# and any error stops the script.
+# Without a folder it sets up and builds the Release plug-ins (build/release, with LTO); a
+# folder given must be configured already, and what is packaged is brought up to date in it.
+# The packages go to OUTPUT_FOLDER (default out/packages); the Debian package is checked
+# with lintian, and any error stops the script.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -17,6 +17,7 @@ if (($# == 0)); then
 fi
 
 build="$(cd "${1:-$root/build/release}" && pwd)"
+cmake --build "$build" --target Kalvo_VST3 Kalvo_LV2 Kalvo_Standalone kalvo_render > /dev/null
 mkdir -p "${2:-$root/out/packages}"
 out="$(cd "${2:-$root/out/packages}" && pwd)"
 
