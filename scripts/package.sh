@@ -72,7 +72,8 @@ if ((${#opened[@]})); then
     depends="$depends, $(printf '%s\n' "${opened[@]}" | sort -u | paste -sd, | sed 's/,/, /g')"
 fi
 
-# Documents Debian asks for: copyright and a compressed changelog.
+# Documents Debian asks for: compressed manual pages, copyright and a compressed changelog.
+gzip -9n "$stage/usr/share/man/man1/"*.1
 doc="$stage/usr/share/doc/$package"
 install -m 0644 "$root/packaging/copyright" "$doc/copyright"
 cat > "$work/changelog" <<EOF
