@@ -131,3 +131,10 @@ endif()
 # The Standalone app in a real window on the test run's X display.
 add_test(NAME Standalone.Window
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/standalone/test_standalone_window.py" "$<TARGET_FILE:Kalvo_Standalone>")
+
+# The Debian package and the tarball, made by scripts/package.sh from this build folder's
+# artefacts, unpacked and used: lv2ls, the installed kalvo-render, the host tests on the
+# installed bundles, and lintian without errors.
+add_test(NAME Package
+    COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/package/test_package.py"
+        "${CMAKE_CURRENT_SOURCE_DIR}/scripts/package.sh" "${CMAKE_CURRENT_BINARY_DIR}" "$<TARGET_FILE:kalvo_host_tests>")

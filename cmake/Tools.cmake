@@ -1,13 +1,22 @@
 # Command-line tools, linked against the shared code.
 
+# Audio files are read and written through libsndfile (WAV, RF64, AIFF, FLAC, Ogg, MP3).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KALVO_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+
 set(KALVO_OFFLINE_SOURCES
     tools/render/OfflineRender.cpp
     tools/render/CommandLine.cpp
-    tools/render/WavWriter.cpp)
+    tools/render/OutputFormat.cpp
+    tools/render/SoundFileReader.cpp
+    tools/render/SoundFileWriter.cpp
+    tools/render/PendingOutput.cpp
+    tools/render/BatchConsole.cpp
+    tools/render/BatchRender.cpp)
 
 add_library(kalvo_offline STATIC ${KALVO_OFFLINE_SOURCES})
 kalvo_strict_warnings(${KALVO_OFFLINE_SOURCES})
-target_link_libraries(kalvo_offline PUBLIC kalvo_shared)
+target_link_libraries(kalvo_offline PUBLIC kalvo_shared PRIVATE PkgConfig::KALVO_SNDFILE)
 
 add_executable(kalvo_render tools/render/Main.cpp)
 kalvo_strict_warnings(tools/render/Main.cpp)

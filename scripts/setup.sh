@@ -6,8 +6,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 deps="$root/.deps"
 
-# Debian 12 packages for the build, the tests, the LV2 checks, the round trip in Ardour
-# and jalv on a JACK dummy server (about 73 MB of downloads, 290 MB installed).
+# Debian 12 packages for the build, the tests, the LV2 checks, the round trip in Ardour,
+# jalv on a JACK dummy server (about 73 MB of downloads, 290 MB installed) and the packages.
 packages=(
     build-essential cmake ninja-build ccache pkg-config git patch
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
@@ -19,6 +19,7 @@ packages=(
     python3-fonttools
     clang-14 libclang-rt-14-dev valgrind
     ardour jalv jackd2
+    lintian lilv-utils file
 )
 
 missing=()

@@ -4,10 +4,20 @@
 
 namespace kalvo::test
 {
+namespace
+{
+/** The binary the build made, unless the environment names another, such as an installed copy. */
+juce::File pluginBinary (const char* variable, const char* built)
+{
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable (variable, {});
+    return juce::File (fromEnvironment.isNotEmpty() ? fromEnvironment : juce::String (built));
+}
+} // namespace
+
 // The build passes the plug-in binaries; hosts are handed the bundle folders.
 HostedPlugin builtVst3()
 {
-    const juce::File binary { KALVO_VST3_BINARY };
+    const auto binary = pluginBinary ("KALVO_VST3_BINARY", KALVO_VST3_BINARY);
     return { "VST3",
              [] { return std::make_unique<juce::VST3PluginFormat>(); },
              binary.getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName() };
@@ -15,7 +25,7 @@ HostedPlugin builtVst3()
 
 HostedPlugin builtLv2()
 {
-    const juce::File binary { KALVO_LV2_BINARY };
+    const auto binary = pluginBinary ("KALVO_LV2_BINARY", KALVO_LV2_BINARY);
     return { "LV2",
              [] { return std::make_unique<juce::LV2PluginFormat>(); },
              binary.getParentDirectory().getFullPathName() };

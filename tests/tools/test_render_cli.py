@@ -4,6 +4,7 @@
 import aifc
 import math
 import os
+import pty
 import random
 import struct
 import subprocess
@@ -14,6 +15,7 @@ import wave
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+import sndfile  # noqa: E402
 from wavfile import read_wav  # noqa: E402
 
 RENDER = Path(sys.argv.pop(1))
@@ -137,8 +139,8 @@ class RenderCliTest(unittest.TestCase):
         cases = {
             "missing input": ([self.dir / "missing.wav", out], "does not exist"),
             "input is a folder": ([folder, out], "does not exist"),
-            "unsupported format": ([text, out], "not a WAV or AIFF"),
-            "unknown mode": ([self.input, out, "--mode", "pad"], "unknown mode"),
+            "unsupported format": ([text, out], "not an audio file"),
+            "unknown mode": ([self.input, out, "--mode", "loud"], "unknown mode"),
             "amount above range": ([self.input, out, "--amount", "1.5"], "out of range"),
             "amount below range": ([self.input, out, "--amount", "-0.1"], "out of range"),
             "amount not a number": ([self.input, out, "--amount", "loud"], "not a number"),
@@ -151,6 +153,12 @@ class RenderCliTest(unittest.TestCase):
             "output is a link to the input": ([self.input, link], "is the input"),
             "unknown option": ([self.input, out, "--loud"], "unknown option"),
             "one file only": ([self.input], "expected an input and an output"),
+            "unknown output extension": ([self.input, self.dir / "out.mp3"], "cannot tell the format"),
+            "unknown format": ([self.input, out, "--format", "mp3"], "unknown format"),
+            "float into flac": ([self.input, self.dir / "out.flac", "--float"], "integer samples only"),
+            "no workers": ([self.input, out, "-j", "0"], "-j"),
+            "missing output folder": ([self.input, "--out-dir", self.dir / "none"], "does not exist"),
+            "out-dir without inputs": (["--out-dir", self.dir], "expected input files"),
         }
         before = self.input.read_bytes()
         for name, (args, message) in cases.items():
@@ -171,6 +179,155 @@ class RenderCliTest(unittest.TestCase):
         result = self.render(self.dir / "notes.txt", out)
         self.assertNotEqual(result.returncode, 0)
         self.assertEqual(out.read_bytes(), b"previous result")
+
+
+def signal(channels, frames, rate):
+    """A 16-bit-exact signal, so every lossless format holds exactly the same samples."""
+    random.seed(5)
+    return [round(32767 * (0.5 * math.sin(2 * math.pi * (90 + 200 * ch) * i / rate) + 0.1 * (random.random() - 0.5))) / 32768
+            for i in range(frames) for ch in range(channels)]
+
+
+class FormatsAndBatchTest(unittest.TestCase):
+    """Other formats than WAV, and many files at once."""
+
+    def setUp(self):
+        self.dir = Path(tempfile.mkdtemp())
+        self.samples = signal(2, 12000, 48000)
+        self.wav = self.dir / "in.wav"
+        sndfile.write(self.wav, sndfile.WAV | sndfile.PCM_16, 2, 48000, self.samples)
+
+    def render(self, *args):
+        return subprocess.run([str(RENDER), *map(str, args)], capture_output=True, text=True)
+
+    def assert_renders(self, *args):
+        result = self.render(*args)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "", "nothing on stderr when it is not a terminal")
+        return result
+
+    def single(self, source, *args, name="single.wav"):
+        out = self.dir / name
+        self.assert_renders(source, out, *args)
+        return out.read_bytes()
+
+    def test_reads_every_format(self):
+        reference = self.single(self.wav, "--mode", "Perc", "--amount", "0.8")
+        lossless = {"aiff": sndfile.AIFF | sndfile.PCM_16, "flac": sndfile.FLAC | sndfile.PCM_16, "rf64": sndfile.RF64 | sndfile.PCM_16}
+        lossy = {"ogg": sndfile.OGG | sndfile.VORBIS, "mp3": sndfile.MPEG | sndfile.MP3}
+        for extension, format in {**lossless, **lossy}.items():
+            with self.subTest(extension):
+                source = self.dir / f"in.{extension}"
+                sndfile.write(source, format, 2, 48000, self.samples)
+                rendered = self.single(source, "--mode", "Perc", "--amount", "0.8")
+                if extension in lossless:
+                    self.assertEqual(rendered, reference, "the same samples give the same result in any container")
+                else:
+                    channels, rate, _, _, frames, _ = read_wav(self.dir / "single.wav")
+                    self.assertEqual((channels, rate, frames), (2, 48000, sndfile.read(source)[0].frames))
+                    self.assertGreater(max(abs(v) for v in sndfile.read(self.dir / "single.wav")[1]), 0.1)
+
+    def test_writes_the_format_its_name_or_the_option_asks_for(self):
+        settings = ("--mode", "Extra", "--amount", "0.6")
+        cases = {
+            "out.aiff": ((), sndfile.AIFF | sndfile.PCM_24),
+            "out.AIF": ((), sndfile.AIFF | sndfile.PCM_24),
+            "out.flac": ((), sndfile.FLAC | sndfile.PCM_24),
+            "out.aiff float": (("--float",), sndfile.AIFF | sndfile.FLOAT),
+            "out.take": (("--format", "FLAC"), sndfile.FLAC | sndfile.PCM_24),
+            "out.wav": (("--format", "aiff"), sndfile.AIFF | sndfile.PCM_24),
+        }
+        for case, (options, format) in cases.items():
+            with self.subTest(case):
+                self.single(self.wav, *settings, *options, name="ref.wav")
+                out = self.dir / case.split()[0]
+                self.assert_renders(self.wav, out, *settings, *options)
+                info, samples = sndfile.read(out, as_int=True)
+                self.assertEqual((info.format, info.channels, info.samplerate, info.frames), (format, 2, 48000, 12000))
+                self.assertEqual(samples, sndfile.read(self.dir / "ref.wav", as_int=True)[1], "every format holds the WAV's samples")
+                self.assertEqual(self.single(self.wav, *settings, *options, name=out.name), out.read_bytes(), "equal renders are equal files")
+
+    def test_mode_names_in_any_case(self):
+        renders = {name: self.single(self.wav, "--mode", name, "--amount", "1") for name in ("bass", "BASS", "Bass")}
+        self.assertEqual(len(set(renders.values())), 1)
+        self.assertNotEqual(renders["bass"], self.single(self.wav, "--mode", "pad", "--amount", "1"))
+
+    def batch_inputs(self):
+        mono = self.dir / "mono.aiff"
+        sndfile.write(mono, sndfile.AIFF | sndfile.PCM_16, 1, 44100, signal(1, 9000, 44100))
+        flac = self.dir / "take.flac"
+        sndfile.write(flac, sndfile.FLAC | sndfile.PCM_16, 2, 96000, signal(2, 15000, 96000))
+        return [self.wav, mono, flac]
+
+    def test_batch_gives_what_single_renders_give(self):
+        inputs = self.batch_inputs()
+        settings = ("--mode", "Vocal", "--amount", "0.7", "--block", "300")
+        for workers in ("1", "2"):
+            with self.subTest(workers=workers):
+                out_dir = self.dir / f"out-{workers}"
+                out_dir.mkdir()
+                self.assert_renders(*inputs, "--out-dir", out_dir, "-j", workers, *settings)
+                self.assertEqual(sorted(p.name for p in out_dir.iterdir()), ["in.wav", "mono.aiff", "take.flac"])
+                for source in inputs:
+                    # A worker's processor, reused after files of other layouts and rates, starts afresh.
+                    self.assertEqual((out_dir / source.name).read_bytes(), self.single(source, *settings, name="single" + source.suffix))
+
+        converted = self.dir / "converted"
+        converted.mkdir()
+        self.assert_renders(*inputs, "--out-dir", converted, "--format", "wav")
+        self.assertEqual(sorted(p.name for p in converted.iterdir()), ["in.wav", "mono.wav", "take.wav"])
+
+    def test_failed_files_are_named_and_the_others_still_render(self):
+        inputs = self.batch_inputs()
+        broken = self.dir / "broken.wav"
+        broken.write_bytes(b"RIFF" + bytes(60))
+        missing = self.dir / "missing.wav"
+        out_dir = self.dir / "out"
+        out_dir.mkdir()
+        result = self.render(inputs[0], broken, inputs[1], missing, inputs[2], "--out-dir", out_dir, "-j", "2")
+        self.assertNotEqual(result.returncode, 0)
+        lines = sorted(result.stderr.strip().splitlines())
+        self.assertEqual(len(lines), 2, result.stderr)
+        self.assertIn(str(broken), lines[0])
+        self.assertIn(str(missing), lines[1])
+        self.assertEqual(sorted(p.name for p in out_dir.iterdir()), ["in.wav", "mono.aiff", "take.flac"], "no half-written or hidden file")
+
+    def test_inputs_that_share_a_name_are_refused(self):
+        other = self.dir / "other"
+        other.mkdir()
+        sndfile.write(other / "in.flac", sndfile.FLAC | sndfile.PCM_16, 2, 48000, self.samples)
+        out_dir = self.dir / "out"
+        out_dir.mkdir()
+        result = self.render(self.wav, other / "in.flac", "--out-dir", out_dir, "--format", "wav")
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("would both be written", result.stderr)
+        self.assertEqual(list(out_dir.iterdir()), [])
+
+    def test_progress_bar_only_on_a_terminal(self):
+        def stderr_on_terminal(*args):
+            leader, follower = pty.openpty()
+            with subprocess.Popen([str(RENDER), *map(str, args)], stderr=follower, stdout=subprocess.DEVNULL) as process:
+                os.close(follower)
+                seen = b""
+                while True:
+                    try:
+                        chunk = os.read(leader, 4096)
+                    except OSError:  # the terminal closes with the process
+                        break
+                    if not chunk:
+                        break
+                    seen += chunk
+            os.close(leader)
+            self.assertEqual(process.returncode, 0, seen)
+            return seen.decode()
+
+        out_dir = self.dir / "out"
+        out_dir.mkdir()
+        inputs = self.batch_inputs()
+        shown = stderr_on_terminal(*inputs, "--out-dir", out_dir, "--amount", "0.5")
+        self.assertIn("100%", shown)
+        self.assertEqual(shown.count("\n"), 1, "one bar for the whole batch")
+        self.assertEqual(stderr_on_terminal(*inputs, "--out-dir", out_dir, "--amount", "0.5", "--quiet"), "")
 
 
 if __name__ == "__main__":

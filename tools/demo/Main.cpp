@@ -3,7 +3,7 @@
 #include "tools/demo/DemoClip.h"
 #include "tools/demo/OverviewPlot.h"
 #include "tools/render/OfflineRender.h"
-#include "tools/render/WavWriter.h"
+#include "tools/render/PendingOutput.h"
 
 #include <iostream>
 
@@ -43,14 +43,14 @@ int main (int argc, char** argv)
             settings.mode = mode;
             settings.amount = amount;
             tracks.push_back ({ juce::String (kalvo::modes::table[static_cast<size_t> (mode)].name) + " " + juce::String (amount, 1),
-                                kalvo::offline::render (tracks.front().audio, rate, settings) });
+                                kalvo::offline::OfflineRenderer (settings).render (tracks.front().audio, rate) });
         }
     }
 
     for (const auto& track : tracks)
     {
         const auto file = folder.getChildFile (track.name.toLowerCase().replace (" ", "-") + ".wav");
-        if (const auto written = kalvo::offline::writeWavAtomically (file, track.audio, rate, 24); written.failed())
+        if (const auto written = kalvo::offline::writeAtomically (file, kalvo::offline::OutputFormat::wav, track.audio, rate, false); written.failed())
             return fail (written.getErrorMessage());
         std::cout << file.getFullPathName() << "\n";
     }

@@ -1,18 +1,29 @@
 #pragma once
 
 #include "tools/render/OfflineRender.h"
+#include "tools/render/OutputFormat.h"
 
 #include <variant>
+#include <vector>
 
 namespace kalvo::offline
 {
-/** A parsed command line of the renderer. */
-struct RenderJob
+/** One file to render and where its result goes. */
+struct FileJob
 {
     juce::File input;
     juce::File output;
+    OutputFormat format = OutputFormat::wav;
+};
+
+/** A parsed command line of the renderer. */
+struct RenderJob
+{
+    std::vector<FileJob> files;
     RenderSettings settings;
     bool floatOutput = false;
+    int workers = 1;
+    bool quiet = false;
 };
 
 struct HelpRequest
@@ -22,7 +33,8 @@ struct HelpRequest
 /** The job, a request for help, or a one-line error message. */
 using ParsedCommandLine = std::variant<RenderJob, HelpRequest, juce::String>;
 
-ParsedCommandLine parseCommandLine (const juce::StringArray& args);
+/** Reads the arguments; workers defaults to defaultWorkers. */
+ParsedCommandLine parseCommandLine (const juce::StringArray& args, int defaultWorkers);
 
 extern const char* const usageText;
 } // namespace kalvo::offline

@@ -5,10 +5,16 @@
 
 namespace kalvo::offline
 {
-namespace
+OfflineRenderer::OfflineRenderer (const RenderSettings& renderSettings)
+    : settings (renderSettings)
 {
-void applySettings (HarloAudioProcessor& processor, const RenderSettings& settings)
+}
+
+void OfflineRenderer::prepare (int channels, double sampleRate)
 {
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    processor.setBusesLayout ({ { set }, { set } });
+
     if (settings.state.has_value())
         processor.setStateInformation (settings.state->getData(), static_cast<int> (settings.state->getSize()));
 
@@ -17,49 +23,87 @@ void applySettings (HarloAudioProcessor& processor, const RenderSettings& settin
 
     if (settings.amount.has_value())
         params::setPlainValue (processor.apvts, params::amountId, *settings.amount);
-}
-} // namespace
-
-juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input,
-                                 double sampleRate,
-                                 const RenderSettings& settings,
-                                 const ProgressCallback& progress)
-{
-    HarloAudioProcessor processor;
-    const auto channels = input.getNumChannels();
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    processor.setBusesLayout ({ { set }, { set } });
-    applySettings (processor, settings);
 
     processor.setRateAndBufferSizeDetails (sampleRate, settings.blockSize);
     processor.prepareToPlay (sampleRate, settings.blockSize);
+}
 
+bool OfflineRenderer::run (int channels, double sampleRate, juce::int64 inputLength, const BlockSource& read, const BlockSink& write, const ProgressCallback& progress)
+{
+    prepare (channels, sampleRate);
+
+    // The input is followed by enough silence to flush the latency out.
     const auto latency = settings.trimLatency ? processor.getLatencySamples() : 0;
-    const auto inputLength = input.getNumSamples();
     const auto totalLength = inputLength + latency;
 
-    // The input followed by enough silence to flush the latency out.
-    juce::AudioBuffer<float> work (channels, totalLength);
-    work.clear();
-    for (int ch = 0; ch < channels; ++ch)
-        work.copyFrom (ch, 0, input, ch, 0, inputLength);
-
+    juce::AudioBuffer<float> storage (channels, settings.blockSize);
     juce::MidiBuffer midi;
-    for (int start = 0; start < totalLength; start += settings.blockSize)
+    auto ok = true;
+
+    for (juce::int64 start = 0; ok && start < totalLength; start += settings.blockSize)
     {
-        const auto length = juce::jmin (settings.blockSize, totalLength - start);
-        juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), channels, start, length);
+        const auto length = static_cast<int> (std::min<juce::int64> (settings.blockSize, totalLength - start));
+        const auto inputFrames = static_cast<int> (std::clamp<juce::int64> (inputLength - start, 0, length));
+        juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), channels, length);
+        for (int ch = 0; ch < channels; ++ch)
+            juce::FloatVectorOperations::clear (block.getWritePointer (ch), length);
+
+        ok = inputFrames == 0 || read (block, start, inputFrames);
+        if (! ok)
+            break;
+
         processor.processBlock (block, midi);
 
+        const auto firstKept = static_cast<int> (std::clamp<juce::int64> (latency - start, 0, length));
+        ok = firstKept == length || write (block, firstKept, length - firstKept);
+
         if (progress)
-            progress (static_cast<double> (start + length) / totalLength);
+            progress (static_cast<double> (start + length) / static_cast<double> (totalLength));
     }
 
     processor.releaseResources();
+    return ok;
+}
 
-    juce::AudioBuffer<float> output (channels, inputLength);
-    for (int ch = 0; ch < channels; ++ch)
-        output.copyFrom (ch, 0, work, ch, latency, inputLength);
+bool OfflineRenderer::render (juce::AudioFormatReader& source, juce::AudioFormatWriter& sink, const ProgressCallback& progress)
+{
+    const auto channels = static_cast<int> (source.numChannels);
+    return run (
+        channels,
+        source.sampleRate,
+        source.lengthInSamples,
+        [&source] (juce::AudioBuffer<float>& block, juce::int64 position, int frames)
+        { return source.read (&block, 0, frames, position, true, true); },
+        [&sink] (const juce::AudioBuffer<float>& block, int start, int frames)
+        { return sink.writeFromAudioSampleBuffer (block, start, frames); },
+        progress);
+}
+
+juce::AudioBuffer<float> OfflineRenderer::render (const juce::AudioBuffer<float>& input, double sampleRate, const ProgressCallback& progress)
+{
+    const auto channels = input.getNumChannels();
+    juce::AudioBuffer<float> output (channels, input.getNumSamples());
+    int written = 0;
+
+    run (
+        channels,
+        sampleRate,
+        input.getNumSamples(),
+        [&input, channels] (juce::AudioBuffer<float>& block, juce::int64 position, int frames)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                block.copyFrom (ch, 0, input, ch, static_cast<int> (position), frames);
+            return true;
+        },
+        [&output, &written, channels] (const juce::AudioBuffer<float>& block, int start, int frames)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                output.copyFrom (ch, written, block, ch, start, frames);
+            written += frames;
+            return true;
+        },
+        progress);
+
     return output;
 }
 

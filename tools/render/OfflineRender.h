@@ -2,6 +2,8 @@
 
 #include "plugin/PluginProcessor.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <functional>
 #include <optional>
 
@@ -20,14 +22,32 @@ struct RenderSettings
 /** Called with the fraction done, from 0 to 1. */
 using ProgressCallback = std::function<void (double)>;
 
-/** Renders a mono or stereo signal through a fresh processor as a host would: layout,
-    rate and block size first, then blocks of at most blockSize samples. With the latency
-    trimmed, the output lines up with the input and holds the flushed tail; otherwise it
-    is the processor's raw output, the same length as the input. */
-juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input,
-                                 double sampleRate,
-                                 const RenderSettings& settings,
-                                 const ProgressCallback& progress = {});
+/** Renders signals through one processor, one after another, as a host would: layout,
+    settings, rate and block size first, then blocks of at most blockSize samples. With the
+    latency trimmed, the output lines up with the input and holds the flushed tail;
+    otherwise it is the processor's raw output. Either way it is as long as the input. */
+class OfflineRenderer
+{
+public:
+    explicit OfflineRenderer (const RenderSettings& settings);
+
+    /** Streams the reader's mono or stereo audio into the writer; false if either fails. */
+    bool render (juce::AudioFormatReader& source, juce::AudioFormatWriter& sink, const ProgressCallback& progress = {});
+
+    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, double sampleRate, const ProgressCallback& progress = {});
+
+private:
+    /** Fills the first frames of a block with input from a position. */
+    using BlockSource = std::function<bool (juce::AudioBuffer<float>& block, juce::int64 position, int frames)>;
+    /** Takes a stretch of a processed block. */
+    using BlockSink = std::function<bool (const juce::AudioBuffer<float>& block, int start, int frames)>;
+
+    bool run (int channels, double sampleRate, juce::int64 inputLength, const BlockSource& read, const BlockSink& write, const ProgressCallback& progress);
+    void prepare (int channels, double sampleRate);
+
+    RenderSettings settings;
+    HarloAudioProcessor processor;
+};
 
 /** True if the block is a state the processor would accept. */
 bool isAcceptableState (const juce::MemoryBlock& state);

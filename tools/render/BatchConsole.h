@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace kalvo::offline
+{
+/** The renderer's stderr while a batch runs: one progress bar for all files, and failures
+    reported by file name. Workers report from their own threads; the bar is drawn only
+    when redraw() is called. */
+class BatchConsole
+{
+public:
+    BatchConsole (int files, bool showProgress);
+
+    /** Lock-free: called by a worker for every block it renders. */
+    void setProgress (int file, double fraction);
+
+    void reportFailure (const juce::File& input, const juce::String& message);
+
+    /** Draws the bar again if its percentage changed. */
+    void redraw();
+
+    /** Draws the final state of the bar and ends its line. */
+    void finish();
+
+private:
+    void drawBar (int percent);
+
+    const int files;
+    const bool showProgress;
+    std::unique_ptr<std::atomic<float>[]> fractions;
+    std::mutex output;
+    int lastPercent = -1;
+};
+} // namespace kalvo::offline

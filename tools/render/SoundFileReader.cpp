@@ -1,0 +1,79 @@
+#include "tools/render/SoundFileReader.h"
+
+#include <sndfile.h>
+
+namespace kalvo::offline
+{
+namespace
+{
+/** Bits per sample of an integer encoding; 0 for anything decoded as floating point. */
+unsigned int integerBits (int format)
+{
+    switch (format & SF_FORMAT_SUBMASK)
+    {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8: return 8;
+        case SF_FORMAT_PCM_16: return 16;
+        case SF_FORMAT_PCM_24: return 24;
+        case SF_FORMAT_PCM_32: return 32;
+        default: return 0;
+    }
+}
+
+constexpr unsigned int floatBits = 32;
+} // namespace
+
+std::variant<std::unique_ptr<SoundFileReader>, juce::String> SoundFileReader::open (const juce::File& file)
+{
+    SF_INFO info {};
+    auto* handle = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    if (handle == nullptr)
+        return juce::String ("not an audio file this tool can read (WAV, AIFF, FLAC, Ogg Vorbis or MP3)");
+
+    return std::unique_ptr<SoundFileReader> (new SoundFileReader (handle, info.format, info.channels, info.samplerate, info.frames));
+}
+
+SoundFileReader::SoundFileReader (sf_private_tag* fileHandle, int format, int channels, double rate, juce::int64 frames)
+    : juce::AudioFormatReader (nullptr, "libsndfile"), handle (fileHandle)
+{
+    sampleRate = rate;
+    numChannels = static_cast<unsigned int> (juce::jmax (0, channels));
+    lengthInSamples = frames;
+    bitsPerSample = integerBits (format);
+    usesFloatingPointData = bitsPerSample == 0;
+    if (usesFloatingPointData)
+        bitsPerSample = floatBits;
+}
+
+SoundFileReader::~SoundFileReader()
+{
+    sf_close (handle);
+}
+
+bool SoundFileReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile, int numSamples)
+{
+    clearSamplesBeyondAvailableLength (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples, lengthInSamples);
+    if (numSamples <= 0)
+        return true;
+
+    // Files are read front to back; seeking compressed formats is slow and not always exact.
+    if (startSampleInFile != position && sf_seek (handle, startSampleInFile, SEEK_SET) < 0)
+        return false;
+
+    const auto channels = static_cast<int> (numChannels);
+    interleaved.resize (static_cast<size_t> (numSamples * channels));
+    const auto got = usesFloatingPointData ? sf_readf_float (handle, reinterpret_cast<float*> (interleaved.data()), numSamples)
+                                           : sf_readf_int (handle, interleaved.data(), numSamples);
+    position = startSampleInFile + got;
+
+    // A decoder may find fewer frames than its header promised: the rest is silence.
+    std::fill (interleaved.begin() + static_cast<std::ptrdiff_t> (got * channels), interleaved.end(), 0);
+
+    for (int ch = 0; ch < numDestChannels; ++ch)
+        if (auto* dest = destChannels[ch]; dest != nullptr)
+            for (int i = 0; i < numSamples; ++i)
+                dest[startOffsetInDestBuffer + i] = interleaved[static_cast<size_t> (i * channels + ch)];
+
+    return true;
+}
+} // namespace kalvo::offline

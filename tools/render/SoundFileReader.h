@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+#include <variant>
+
+struct sf_private_tag;
+
+namespace kalvo::offline
+{
+/** Reads any file libsndfile can decode (WAV and RF64, AIFF, FLAC, Ogg Vorbis, MP3) through
+    the framework's reader interface. Integer files are read as integers, so they reach the
+    processor as the framework's own readers deliver them. */
+class SoundFileReader final : public juce::AudioFormatReader
+{
+public:
+    /** The reader, or a message saying why the file cannot be read. */
+    static std::variant<std::unique_ptr<SoundFileReader>, juce::String> open (const juce::File& file);
+
+    ~SoundFileReader() override;
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile, int numSamples) override;
+
+private:
+    explicit SoundFileReader (sf_private_tag* handle, int format, int channels, double rate, juce::int64 frames);
+
+    sf_private_tag* handle;
+    juce::int64 position = 0;
+    std::vector<int> interleaved; // ints or floats, as the file holds them
+
+    JUCE_DECLARE_NON_COPYABLE (SoundFileReader)
+};
+} // namespace kalvo::offline
