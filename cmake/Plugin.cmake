@@ -51,7 +51,9 @@ set_target_properties(kalvo_dsp PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # Nothing of it reaches its users' compile settings, so the shared code's stay as they are.
 target_include_directories(kalvo_dsp PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 target_compile_options(kalvo_dsp PRIVATE -ffp-contract=off)
-target_link_libraries(kalvo_dsp PRIVATE hwy::hwy)
+# Highway's headers only: KALVO dispatches itself (plugin/dsp/KernelTable.h) and never loads
+# Highway's shared library.
+target_include_directories(kalvo_dsp PRIVATE $<TARGET_PROPERTY:hwy::hwy,INTERFACE_INCLUDE_DIRECTORIES>)
 
 set(KALVO_SOURCES
     plugin/NonFiniteInput.cpp
@@ -117,7 +119,7 @@ target_link_libraries(Kalvo
     PUBLIC
         kalvo_binary_data
         kalvo_dsp
-        juce::juce_recommended_config_flags)
+        kalvo_optimisation)
 
 if(KALVO_ENABLE_LTO AND CMAKE_BUILD_TYPE STREQUAL "Release")
     target_link_libraries(Kalvo PUBLIC juce::juce_recommended_lto_flags)

@@ -1,13 +1,23 @@
 # KALVO_SANITIZE, e.g. "address,undefined": instruments everything built here, JUCE included,
-# except the build-time tools that kalvo_without_sanitizers exempts.
+# except the build-time tools that kalvo_without_sanitizers exempts. Sanitizer folders build
+# at -O1, the level ASan's own guide suggests: with ASan and UBSan, JUCE compiles more than
+# twice as fast as at -O3.
 set(KALVO_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,undefined")
 
-set(KALVO_SANITIZER_COMPILE_OPTIONS -fsanitize=${KALVO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+set(KALVO_SANITIZER_COMPILE_OPTIONS -fsanitize=${KALVO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all -O1)
 set(KALVO_SANITIZER_LINK_OPTIONS -fsanitize=${KALVO_SANITIZE})
 
 if(KALVO_SANITIZE)
     add_compile_options(${KALVO_SANITIZER_COMPILE_OPTIONS})
     add_link_options(${KALVO_SANITIZER_LINK_OPTIONS})
+endif()
+
+# The optimisation every KALVO and JUCE target takes: JUCE's recommended one (-O3 in
+# Release), but in sanitizer folders only the -O1 above.
+add_library(kalvo_optimisation INTERFACE)
+
+if(NOT KALVO_SANITIZE)
+    target_link_libraries(kalvo_optimisation INTERFACE juce::juce_recommended_config_flags)
 endif()
 
 # Build tools that only make the build's inputs gain nothing from instrumentation and are

@@ -56,7 +56,7 @@ target_compile_definitions(kalvo_host_tests PRIVATE
 
 target_link_libraries(kalvo_host_tests PRIVATE
     juce::juce_audio_processors
-    juce::juce_recommended_config_flags
+    kalvo_optimisation
     PNG::PNG JPEG::JPEG ZLIB::ZLIB
     X11::X11
     GTest::gtest)

@@ -7,6 +7,8 @@
 
 #include <hwy/highway.h>
 
+#include "plugin/dsp/KernelTable.h"
+
 #include "plugin/dsp/Kernels.h"
 #include "plugin/dsp/VectorExp-inl.h"
 
@@ -130,12 +132,12 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace kalvo::dsp
 {
-HWY_EXPORT (compress);
+KALVO_KERNEL_TABLE (compress);
 
 void compress (float* const* signals, const CompressorCoefficients* const* coefficients, float* const* envelopes,
                float* const* envelopeScratch, size_t numSignals, size_t numSamples) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (compress) (signals, coefficients, envelopes, envelopeScratch, numSignals, numSamples);
+    KALVO_DISPATCH (compress) (signals, coefficients, envelopes, envelopeScratch, numSignals, numSamples);
 }
 } // namespace kalvo::dsp
 #endif

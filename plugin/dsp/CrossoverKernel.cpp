@@ -7,6 +7,8 @@
 
 #include <hwy/highway.h>
 
+#include "plugin/dsp/KernelTable.h"
+
 #include "plugin/dsp/Kernels.h"
 
 #include <algorithm>
@@ -218,11 +220,11 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace kalvo::dsp
 {
-HWY_EXPORT (crossover);
+KALVO_KERNEL_TABLE (crossover);
 
 void crossover (CrossoverLanes* const* states, const float* const* input, float* const* low, float* const* mid, float* const* high, size_t numChannels, size_t numSamples) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (crossover) (states, input, low, mid, high, numChannels, numSamples);
+    KALVO_DISPATCH (crossover) (states, input, low, mid, high, numChannels, numSamples);
 }
 } // namespace kalvo::dsp
 #endif

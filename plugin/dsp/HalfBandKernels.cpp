@@ -7,6 +7,8 @@
 
 #include <hwy/highway.h>
 
+#include "plugin/dsp/KernelTable.h"
+
 #include "plugin/dsp/Kernels.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -71,17 +73,17 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace kalvo::dsp
 {
-HWY_EXPORT (halfBandUp);
-HWY_EXPORT (halfBandDown);
+KALVO_KERNEL_TABLE (halfBandUp);
+KALVO_KERNEL_TABLE (halfBandDown);
 
 void halfBandUp (const HalfBandTaps& taps, const float* input, size_t numSamples, float* output) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (halfBandUp) (taps, input, numSamples, output);
+    KALVO_DISPATCH (halfBandUp) (taps, input, numSamples, output);
 }
 
 void halfBandDown (const HalfBandTaps& taps, const float* even, const float* delayedOdd, size_t numSamples, float* output) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (halfBandDown) (taps, even, delayedOdd, numSamples, output);
+    KALVO_DISPATCH (halfBandDown) (taps, even, delayedOdd, numSamples, output);
 }
 } // namespace kalvo::dsp
 #endif

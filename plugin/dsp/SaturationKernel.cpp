@@ -5,6 +5,8 @@
 
 #include <hwy/highway.h>
 
+#include "plugin/dsp/KernelTable.h"
+
 #include "plugin/dsp/Kernels.h"
 #include "plugin/dsp/VectorExp-inl.h"
 
@@ -88,12 +90,12 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace kalvo::dsp
 {
-HWY_EXPORT (saturateAndMix);
+KALVO_KERNEL_TABLE (saturateAndMix);
 
 void saturateAndMix (const float* low, const float* mid, const float* high, float* mix,
                      const float* gainOuter, const float* gainMid, const float* wetShare, size_t numSamples) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (saturateAndMix) (low, mid, high, mix, gainOuter, gainMid, wetShare, numSamples);
+    KALVO_DISPATCH (saturateAndMix) (low, mid, high, mix, gainOuter, gainMid, wetShare, numSamples);
 }
 } // namespace kalvo::dsp
 #endif
