@@ -9,11 +9,7 @@
 
 namespace
 {
-enum class Signal
-{
-    noise,
-    silenceAfterLoudInput
-};
+using kalvo::bench::Signal;
 
 constexpr std::array<double, 3> rates { 44100.0, 48000.0, 96000.0 };
 
@@ -32,33 +28,8 @@ void processBlock (benchmark::State& state)
     processor.setRateAndBufferSizeDetails (rate, blockSize);
     processor.prepareToPlay (rate, blockSize);
 
-    juce::AudioBuffer<float> buffer (channels, blockSize);
     juce::MidiBuffer midi;
-    juce::Random random (1);
-
-    // Loud input first, so silence decays through the filter and compressor states, where
-    // denormal numbers would appear if they were not flushed.
-    for (int block = 0; block < static_cast<int> (rate) / blockSize; ++block)
-    {
-        kalvo::bench::fillNoise (buffer, random);
-        processor.processBlock (buffer, midi);
-    }
-
-    kalvo::bench::fillNoise (buffer, random);
-    const auto source = buffer;
-
-    for (auto _ : state)
-    {
-        if (signal == Signal::noise)
-            buffer.makeCopyOf (source, true);
-        else
-            buffer.clear();
-
-        processor.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    kalvo::bench::setAudioCounters (state, blockSize, rate);
+    kalvo::bench::timeBlocks (state, signal, channels, blockSize, rate, [&] (juce::AudioBuffer<float>& buffer) { processor.processBlock (buffer, midi); });
     state.SetLabel (juce::String (rate / 1000.0, 1).toStdString() + " kHz " + (channels == 1 ? "mono" : "stereo")
                     + (signal == Signal::noise ? " noise" : " silence"));
 }

@@ -15,11 +15,7 @@ constexpr int channels = 2;
 constexpr int blockSize = 512;
 constexpr kalvo::Settings settings { 1, 0.7f };
 
-enum class Signal
-{
-    noise,
-    silenceAfterLoudInput
-};
+using kalvo::bench::Signal;
 
 template <typename EngineType>
 void runChain (benchmark::State& state, Signal signal)
@@ -27,31 +23,7 @@ void runChain (benchmark::State& state, Signal signal)
     EngineType engine;
     engine.prepare (rate, blockSize, channels, settings);
 
-    juce::AudioBuffer<float> buffer (channels, blockSize);
-    juce::Random random (1);
-
-    // Loud input first, so silence decays through the filter and compressor states.
-    for (int block = 0; block < static_cast<int> (rate) / blockSize; ++block)
-    {
-        kalvo::bench::fillNoise (buffer, random);
-        engine.process (buffer, settings);
-    }
-
-    kalvo::bench::fillNoise (buffer, random);
-    const auto source = buffer;
-
-    for (auto _ : state)
-    {
-        if (signal == Signal::noise)
-            buffer.makeCopyOf (source, true);
-        else
-            buffer.clear();
-
-        engine.process (buffer, settings);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    kalvo::bench::setAudioCounters (state, blockSize, rate);
+    kalvo::bench::timeBlocks (state, signal, channels, blockSize, rate, [&] (juce::AudioBuffer<float>& buffer) { engine.process (buffer, settings); });
 }
 
 void registerAll()

@@ -1,5 +1,6 @@
 #include "plugin/Engine.h"
 
+#include "plugin/HostChunks.h"
 #include "plugin/NonFiniteInput.h"
 #include "plugin/OutputLevel.h"
 #include "plugin/dsp/Dispatch.h"
@@ -61,17 +62,7 @@ void Engine::process (juce::AudioBuffer<float>& buffer, Settings settings) noexc
         0, static_cast<size_t> (juce::jmin (buffer.getNumChannels(), engineChannels)));
     replaceNonFiniteSamples (hostBlock);
 
-    // Each chunk is processed exactly as if the host had sent it as a block of its own.
-    const auto total = hostBlock.getNumSamples();
-    const auto chunk = static_cast<size_t> (hostChunkSize);
-    size_t start = 0;
-
-    do
-    {
-        const auto length = juce::jmin (chunk, total - start);
-        processChunk (hostBlock.getSubBlock (start, length), settings);
-        start += length;
-    } while (start < total);
+    forEachHostChunk (hostBlock, static_cast<size_t> (hostChunkSize), [&] (const Block& chunk) { processChunk (chunk, settings); });
 }
 
 void Engine::processChunk (const Block& hostBlock, Settings settings) noexcept
