@@ -1,7 +1,6 @@
 #include "plugin/Engine.h"
 
 #include "plugin/HostChunks.h"
-#include "plugin/NonFiniteInput.h"
 #include "plugin/OutputLevel.h"
 #include "plugin/dsp/Dispatch.h"
 #include "plugin/dsp/Kernels.h"
@@ -50,19 +49,8 @@ void Engine::prepare (double sampleRate, int maxBlockSize, int numChannels, Sett
 void Engine::process (juce::AudioBuffer<float>& buffer, Settings settings) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
-
-    if (! prepared)
-    {
-        outputLevel.store (0.0f, std::memory_order_relaxed);
-        buffer.clear();
-        return;
-    }
-
-    const auto hostBlock = Block (buffer).getSubsetChannelBlock (
-        0, static_cast<size_t> (juce::jmin (buffer.getNumChannels(), engineChannels)));
-    replaceNonFiniteSamples (hostBlock);
-
-    forEachHostChunk (hostBlock, static_cast<size_t> (hostChunkSize), [&] (const Block& chunk) { processChunk (chunk, settings); });
+    processInHostChunks (buffer, prepared, outputLevel, engineChannels, static_cast<size_t> (hostChunkSize),
+                         [&] (const Block& chunk) { processChunk (chunk, settings); });
 }
 
 void Engine::processChunk (const Block& hostBlock, Settings settings) noexcept

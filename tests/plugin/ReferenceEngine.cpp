@@ -1,7 +1,6 @@
 #include "tests/plugin/ReferenceEngine.h"
 
 #include "plugin/HostChunks.h"
-#include "plugin/NonFiniteInput.h"
 #include "plugin/OutputLevel.h"
 #include "plugin/Saturation.h"
 
@@ -93,19 +92,8 @@ void ReferenceEngine::prepare (double sampleRate, int maxBlockSize, int numChann
 void ReferenceEngine::process (juce::AudioBuffer<float>& buffer, Settings settings) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
-
-    if (oversampling == nullptr)
-    {
-        outputLevel.store (0.0f, std::memory_order_relaxed);
-        buffer.clear();
-        return;
-    }
-
-    const auto hostBlock = Block (buffer).getSubsetChannelBlock (
-        0, static_cast<size_t> (juce::jmin (buffer.getNumChannels(), engineChannels)));
-    replaceNonFiniteSamples (hostBlock);
-
-    forEachHostChunk (hostBlock, static_cast<size_t> (hostChunkSize), [&] (const Block& chunk) { processChunk (chunk, settings); });
+    processInHostChunks (buffer, oversampling != nullptr, outputLevel, engineChannels, static_cast<size_t> (hostChunkSize),
+                         [&] (const Block& chunk) { processChunk (chunk, settings); });
 }
 
 void ReferenceEngine::processChunk (Block hostBlock, Settings settings) noexcept
