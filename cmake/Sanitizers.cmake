@@ -1,10 +1,10 @@
 # KALVO_SANITIZE, e.g. "address,undefined": instruments everything built here, JUCE included,
 # except the build-time tools that kalvo_without_sanitizers exempts. Sanitizer folders build
-# at -O1, the level ASan's own guide suggests: with ASan and UBSan, JUCE compiles more than
-# twice as fast as at -O3.
+# unoptimised: with ASan and UBSan a JUCE module compiles four times as fast as at -O3 (14 s
+# against 62 s), and the instrumented tests still take only seconds.
 set(KALVO_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,undefined")
 
-set(KALVO_SANITIZER_COMPILE_OPTIONS -fsanitize=${KALVO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all -O1)
+set(KALVO_SANITIZER_COMPILE_OPTIONS -fsanitize=${KALVO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all -O0)
 set(KALVO_SANITIZER_LINK_OPTIONS -fsanitize=${KALVO_SANITIZE})
 
 if(KALVO_SANITIZE)
@@ -13,7 +13,7 @@ if(KALVO_SANITIZE)
 endif()
 
 # The optimisation every KALVO and JUCE target takes: JUCE's recommended one (-O3 in
-# Release), but in sanitizer folders only the -O1 above.
+# Release), but in sanitizer folders only the -O0 above.
 add_library(kalvo_optimisation INTERFACE)
 
 if(NOT KALVO_SANITIZE)

@@ -37,11 +37,13 @@ stage "build: test" "$root/scripts/build.sh" build/test all "${release[@]}"
 stage "run: every test" with_display \
     ctest --test-dir "$root/build/test" --output-on-failure --parallel "$(nproc)"
 
-# The in-process tests, the look-and-feel, the hosted VST3 and LV2 (their wrappers included)
+# The in-process tests, the look-and-feel, the VST3 and LV2 plug-ins (their wrappers included)
 # and the fuzz targets' seeds and kept regressions under AddressSanitizer and
-# UndefinedBehaviorSanitizer, JUCE included.
+# UndefinedBehaviorSanitizer, JUCE included. The host tests load the instrumented plug-ins
+# into build/test's host, with the sanitizers' runtimes loaded first, so that JUCE's hosting
+# side is not compiled a second time with them.
 stage "build: asan" "$root/scripts/build.sh" build/asan \
-    kalvo_tests,kalvo_lookandfeel_tests,kalvo_host_tests,kalvo_fuzz_replay_state,kalvo_fuzz_replay_parameter_text \
+    kalvo_tests,kalvo_lookandfeel_tests,Kalvo_VST3,Kalvo_LV2,kalvo_fuzz_replay_state,kalvo_fuzz_replay_parameter_text \
     "${release[@]}" "${shared_art[@]}" -DKALVO_SANITIZE=address,undefined
 
 run_under_asan() {
@@ -49,8 +51,12 @@ run_under_asan() {
     export LSAN_OPTIONS="suppressions=$root/tests/reliability/third-party-leaks.supp:print_suppressions=0"
     with_display "$root/build/asan/kalvo_tests" --gtest_brief=1
     with_display "$root/build/asan/kalvo_lookandfeel_tests" --gtest_brief=1
-    HOME="$root/build/asan/host-test-home" with_display \
-        "$root/build/asan/kalvo_host_tests_artefacts/Release/kalvo_host_tests" --gtest_brief=1
+    local plugins="$root/build/asan/Kalvo_artefacts/Release"
+    HOME="$root/build/asan/host-test-home" \
+        KALVO_VST3_BINARY="$plugins/VST3/KALVO.vst3/Contents/x86_64-linux/KALVO.so" \
+        KALVO_LV2_BINARY="$plugins/LV2/KALVO.lv2/libKALVO.so" \
+        with_display env LD_PRELOAD="$(gcc -print-file-name=libasan.so):$(gcc -print-file-name=libubsan.so)" \
+        "$root/build/test/kalvo_host_tests_artefacts/Release/kalvo_host_tests" --gtest_brief=1
     ctest --test-dir "$root/build/asan" --output-on-failure -R '^FuzzReplay\.'
 }
 stage "run: asan" run_under_asan

@@ -83,8 +83,9 @@ bool clickInNestedWindow (void* nativeWindowHandle, WindowSize size, int x, int 
 
         // The pointer really moves there (through the XTEST extension), and the click goes to
         // the plug-in's window, which the host's windows around it would otherwise receive.
+        // Sanitizer runtimes preloaded into this host (scripts/test.sh) stay out of xdotool.
         const auto window = std::to_string (nested->window);
-        const auto command = "xdotool mousemove --sync " + std::to_string (rootX) + " " + std::to_string (rootY)
+        const auto command = "env -u LD_PRELOAD xdotool mousemove --sync " + std::to_string (rootX) + " " + std::to_string (rootY)
                              + " click --window " + window + " 1";
         return std::system (command.c_str()) == 0;
     }
