@@ -28,38 +28,42 @@ juce::AudioBuffer<float> noiseBlock (int numSamples)
     return buffer;
 }
 
-void frameworkOversampler (benchmark::State& state)
+/** One host block of noise up to twice the rate and down again, per iteration. */
+template <typename UpAndDown>
+void timeUpAndDown (benchmark::State& state, UpAndDown&& upAndDown)
 {
-    juce::dsp::Oversampling<float> oversampling (channels, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false);
-    oversampling.initProcessing (hostBlock);
     auto buffer = noiseBlock (hostBlock);
     juce::dsp::AudioBlock<float> block (buffer);
 
     for (auto _ : state)
     {
-        oversampling.processSamplesUp (block);
-        oversampling.processSamplesDown (block);
+        upAndDown (block);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
     kalvo::bench::setAudioCounters (state, hostBlock, hostRate);
 }
 
+void frameworkOversampler (benchmark::State& state)
+{
+    juce::dsp::Oversampling<float> oversampling (channels, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false);
+    oversampling.initProcessing (hostBlock);
+    timeUpAndDown (state, [&] (juce::dsp::AudioBlock<float>& block)
+                   {
+                       oversampling.processSamplesUp (block);
+                       oversampling.processSamplesDown (block);
+                   });
+}
+
 void kernelOversampler (benchmark::State& state)
 {
     kalvo::HalfBandOversampler oversampler;
     oversampler.prepare (channels, hostBlock);
-    auto buffer = noiseBlock (hostBlock);
-    juce::dsp::AudioBlock<float> block (buffer);
-
-    for (auto _ : state)
-    {
-        oversampler.processUp (block);
-        oversampler.processDown (block);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    kalvo::bench::setAudioCounters (state, hostBlock, hostRate);
+    timeUpAndDown (state, [&] (juce::dsp::AudioBlock<float>& block)
+                   {
+                       oversampler.processUp (block);
+                       oversampler.processDown (block);
+                   });
 }
 
 void frameworkCrossover (benchmark::State& state)
