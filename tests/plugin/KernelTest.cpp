@@ -82,13 +82,13 @@ TEST_P (StageTest, CrossoverMatchesTheFrameworkFiltersBitForBit)
             using Filter = juce::dsp::LinkwitzRileyFilter<float>;
             using Type = juce::dsp::LinkwitzRileyFilterType;
             Filter lowLowpass, midHighpass, midLowpass, highHighpass;
-            const juce::dsp::ProcessSpec spec { oversampledRate, static_cast<juce::uint32> (blockSize), static_cast<juce::uint32> (channels) };
+            const juce::dsp::ProcessSpec filterSetup { oversampledRate, static_cast<juce::uint32> (blockSize), static_cast<juce::uint32> (channels) };
             for (auto [filter, type, cutoff] : { std::tuple { &lowLowpass, Type::lowpass, kalvo::Crossover::lowMidHz },
                                                  std::tuple { &midHighpass, Type::highpass, kalvo::Crossover::lowMidHz },
                                                  std::tuple { &midLowpass, Type::lowpass, kalvo::Crossover::midHighHz },
                                                  std::tuple { &highHighpass, Type::highpass, kalvo::Crossover::midHighHz } })
             {
-                filter->prepare (spec);
+                filter->prepare (filterSetup);
                 filter->setType (type);
                 filter->setCutoffFrequency (cutoff);
             }
