@@ -10,7 +10,7 @@
 #include "plugin/dsp/KernelTable.h"
 
 #include "plugin/dsp/Kernels.h"
-#include "plugin/dsp/VectorExp-inl.h"
+#include "plugin/dsp/VectorMath-inl.h"
 
 #include <cmath>
 
@@ -49,64 +49,75 @@ HWY_INLINE void envelopes (float* const* signals, const CompressorCoefficients* 
         *state[s] = y[s];
 }
 
-/** Natural logarithm of v >= 1 (other values give a finite result the caller discards):
-    v = 2^e x m with m in [sqrt 0.5, sqrt 2), ln m = 2 atanh s with s = (m - 1) / (m + 1),
-    |s| < 0.172, from five terms of its odd series (error below 4e-9). */
+/** log2 v for v >= 1 (other values give a finite result the caller discards): v = 2^e x m
+    with m in [sqrt 0.5, sqrt 2), found by shifting the bits so that m's range starts at
+    an exponent boundary; ln m = 2 atanh s with s = (m - 1) / (m + 1), |s| < 0.172, from
+    four terms of its odd series (error in log2 m below 5e-8). */
 template <class D>
-HWY_INLINE hn::Vec<D> logAboveOne (D d, hn::Vec<D> v)
+HWY_INLINE hn::Vec<D> log2AboveOne (D d, hn::Vec<D> v)
 {
     const hn::RebindToSigned<D> di;
     constexpr int mantissaBits = 23;
     constexpr int exponentBias = 127;
-    const auto bits = hn::BitCast (di, v);
-    const auto mantissaMask = hn::Set (di, (1 << mantissaBits) - 1);
-    auto exponent = hn::ConvertTo (d, hn::Sub (hn::ShiftRight<mantissaBits> (bits), hn::Set (di, exponentBias)));
-    auto m = hn::BitCast (d, hn::Or (hn::And (bits, mantissaMask), hn::BitCast (di, hn::Set (d, 1.0f))));
-
-    const auto high = hn::Gt (m, hn::Set (d, 1.41421356f));
-    m = hn::IfThenElse (high, hn::Mul (m, hn::Set (d, 0.5f)), m);
-    exponent = hn::Add (exponent, hn::IfThenElseZero (high, hn::Set (d, 1.0f)));
+    constexpr int oneBits = 0x3f800000;
+    constexpr int sqrtHalfBits = 0x3f3504f3;
+    const auto bits = hn::Add (hn::BitCast (di, v), hn::Set (di, oneBits - sqrtHalfBits));
+    const auto exponent = hn::ConvertTo (d, hn::Sub (hn::ShiftRight<mantissaBits> (bits), hn::Set (di, exponentBias)));
+    const auto mantissa = hn::And (bits, hn::Set (di, (1 << mantissaBits) - 1));
+    const auto m = hn::BitCast (d, hn::Add (mantissa, hn::Set (di, sqrtHalfBits)));
 
     const auto one = hn::Set (d, 1.0f);
     const auto s = hn::Div (hn::Sub (m, one), hn::Add (m, one));
     const auto s2 = hn::Mul (s, s);
-    auto series = hn::Set (d, 1.0f / 9.0f);
-    for (const auto term : { 1.0f / 7.0f, 1.0f / 5.0f, 1.0f / 3.0f, 1.0f })
-        series = hn::MulAdd (series, s2, hn::Set (d, term));
-
-    const auto lnM = hn::Mul (hn::Add (s, s), series);
-    return hn::MulAdd (exponent, hn::Set (d, 0.693147181f), lnM);
+    const auto s4 = hn::Mul (s2, s2);
+    // 2 log2(e) folded into the series, so it sums to log2 m.
+    constexpr float twoLog2e = 2.88539008f;
+    const auto series = hn::MulAdd (pairOf (d, s2, twoLog2e / 5.0f, twoLog2e / 7.0f), s4, pairOf (d, s2, twoLog2e, twoLog2e / 3.0f));
+    return hn::MulAdd (s, series, exponent);
 }
 
-/** Multiplies each sample by its gain: 1 below the threshold, (envelope / threshold) ^
-    exponent above. Vectors wholly below the threshold, as in quiet passages and silence,
-    are left as they are without computing the power. */
+/** One compressor's gain law as vectors, loaded once per signal. */
 template <class D>
-HWY_INLINE void applyGain (D d, const CompressorCoefficients& c, const float* envelope, float* signal)
+struct GainLaw
 {
-    const auto env = hn::LoadU (d, envelope);
-    const auto below = hn::Lt (env, hn::Set (d, c.threshold));
+    hn::Vec<D> threshold, thresholdInverse, exponent;
 
-    if (hn::AllTrue (d, below))
-        return;
+    GainLaw (D d, const CompressorCoefficients& c)
+        : threshold (hn::Set (d, c.threshold)), thresholdInverse (hn::Set (d, c.thresholdInverse)), exponent (hn::Set (d, c.exponent))
+    {
+    }
 
-    const auto above = expOf (d, hn::Mul (hn::Set (d, c.exponent), logAboveOne (d, hn::Mul (env, hn::Set (d, c.thresholdInverse)))));
-    const auto gain = hn::IfThenElse (below, hn::Set (d, 1.0f), above);
-    hn::StoreU (hn::Mul (gain, hn::LoadU (d, signal)), d, signal);
-}
+    /** Multiplies each sample by its gain: 1 below the threshold, (envelope / threshold) ^
+        exponent above. Vectors wholly below the threshold, as in quiet passages and
+        silence, are left as they are without computing the power. */
+    HWY_INLINE void apply (D d, const float* envelope, float* signal) const
+    {
+        const auto env = hn::LoadU (d, envelope);
+        const auto below = hn::Lt (env, threshold);
+
+        if (hn::AllTrue (d, below))
+            return;
+
+        const auto above = exp2Of (d, hn::Mul (exponent, log2AboveOne (d, hn::Mul (env, thresholdInverse))));
+        const auto gain = hn::IfThenElse (below, hn::Set (d, 1.0f), above);
+        hn::StoreU (hn::Mul (gain, hn::LoadU (d, signal)), d, signal);
+    }
+};
 
 template <class D>
 HWY_INLINE void applyGains (D d, const CompressorCoefficients& c, const float* envelope, float* signal, size_t numSamples)
 {
     const hn::CappedTag<float, 1> d1;
     const auto lanes = hn::Lanes (d);
+    const GainLaw<D> law (d, c);
     size_t i = 0;
 
     for (; i + lanes <= numSamples; i += lanes)
-        applyGain (d, c, envelope + i, signal + i);
+        law.apply (d, envelope + i, signal + i);
 
+    const GainLaw<decltype (d1)> single (d1, c);
     for (; i < numSamples; ++i)
-        applyGain (d1, c, envelope + i, signal + i);
+        single.apply (d1, envelope + i, signal + i);
 }
 
 void compress (float* const* signals, const CompressorCoefficients* const* coefficients, float* const* state,

@@ -8,7 +8,7 @@
 #include "plugin/dsp/KernelTable.h"
 
 #include "plugin/dsp/Kernels.h"
-#include "plugin/dsp/VectorExp-inl.h"
+#include "plugin/dsp/VectorMath-inl.h"
 
 #include <algorithm>
 
@@ -27,13 +27,13 @@ HWY_INLINE hn::Vec<D> tanhOf (D d, hn::Vec<D> x)
     const auto magnitude = hn::Min (hn::Xor (x, sign), hn::Set (d, 9.0f));
     const auto one = hn::Set (d, 1.0f);
 
-    const auto e = expOf (d, hn::Add (magnitude, magnitude));
+    constexpr float twoLog2e = 2.88539008f;
+    const auto e = exp2Of (d, hn::Mul (magnitude, hn::Set (d, twoLog2e)));
     const auto large = hn::Div (hn::Sub (e, one), hn::Add (e, one));
 
     const auto x2 = hn::Mul (magnitude, magnitude);
-    auto series = hn::Set (d, 62.0f / 2835.0f);
-    for (const auto term : { -17.0f / 315.0f, 2.0f / 15.0f, -1.0f / 3.0f })
-        series = hn::MulAdd (series, x2, hn::Set (d, term));
+    const auto x4 = hn::Mul (x2, x2);
+    const auto series = hn::MulAdd (pairOf (d, x2, -17.0f / 315.0f, 62.0f / 2835.0f), x4, pairOf (d, x2, -1.0f / 3.0f, 2.0f / 15.0f));
     const auto small = hn::MulAdd (hn::Mul (series, x2), magnitude, magnitude);
 
     const auto result = hn::IfThenElse (hn::Lt (magnitude, hn::Set (d, 0.125f)), small, large);
