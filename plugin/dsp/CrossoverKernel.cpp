@@ -1,6 +1,6 @@
 // The four Linkwitz-Riley filters of a channel as the lanes of one vector, one sample per
-// step. The mid lowpass lane takes the mid highpass lane's output of the step before, so
-// it runs one step behind; a last step per block lets it catch up.
+// step. The mid lowpass lane takes the mid highpass lane's output of two steps before, so
+// it runs two steps behind; two last steps per block let it catch up.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "plugin/dsp/CrossoverKernel.cpp"
 #include <hwy/foreach_target.h>
@@ -54,6 +54,7 @@ HWY_INLINE M4 Eq (V4 a, V4 b) { return test (a, b, [] (float x, float y) { retur
 HWY_INLINE M4 Lt (V4 a, V4 b) { return test (a, b, [] (float x, float y) { return x < y; }); }
 HWY_INLINE M4 Gt (V4 a, V4 b) { return test (a, b, [] (float x, float y) { return x > y; }); }
 HWY_INLINE M4 Or (M4 a, M4 b) { return { { a.m[0] || b.m[0], a.m[1] || b.m[1], a.m[2] || b.m[2], a.m[3] || b.m[3] } }; }
+HWY_INLINE M4 And (M4 a, M4 b) { return { { a.m[0] && b.m[0], a.m[1] && b.m[1], a.m[2] && b.m[2], a.m[3] && b.m[3] } }; }
 HWY_INLINE M4 Not (M4 a) { return { { ! a.m[0], ! a.m[1], ! a.m[2], ! a.m[3] } }; }
 HWY_INLINE V4 Set (D4, float x) { return { { x, x, x, x } }; }
 HWY_INLINE V4 Iota (D4, float x) { return { { x, x + 1.0f, x + 2.0f, x + 3.0f } }; }
@@ -86,12 +87,19 @@ using M4 = hn::Mask<D4>;
 constexpr float midLowpassLane = 3.0f;
 constexpr float lowLowpassLane = 0.0f;
 
+/** How many steps the mid lowpass lane runs behind the mid highpass output it takes.
+    With one, every step would wait for the whole of the step before; with two, a step
+    waits only for the states of the step before, and two steps overlap. */
+constexpr size_t midLowpassLag = 2;
+
 /** States under this magnitude are flushed after each block, as the framework's filter does. */
 constexpr float snapThreshold = 1.0e-8f;
 
 struct Lanes
 {
-    V4 g, h, r2PlusG, s1, s2, s3, s4, previous;
+    V4 g, h, r2PlusG, s1, s2, s3, s4;
+    // The results of the last two steps: the mid lowpass lane's input is beforeLast's mid highpass lane.
+    V4 last, beforeLast;
 
     void load (D4 d, const CrossoverLanes& state)
     {
@@ -102,6 +110,7 @@ struct Lanes
         s2 = hn::Load (d, state.s2);
         s3 = hn::Load (d, state.s3);
         s4 = hn::Load (d, state.s4);
+        last = beforeLast = hn::Set (d, 0.0f);
     }
 
     void store (D4 d, CrossoverLanes& state) const
@@ -149,7 +158,15 @@ struct Lanes
             s4 = n4;
         }
 
-        return hn::IfThenElse (lowpass, yL2, yH2);
+        const auto result = hn::IfThenElse (lowpass, yL2, yH2);
+        beforeLast = last;
+        last = result;
+        return result;
+    }
+
+    HWY_INLINE V4 inputOf (float sample, M4 midLowpass) const
+    {
+        return hn::IfThenElse (midLowpass, hn::Broadcast<1> (beforeLast), hn::Set (D4 {}, sample));
     }
 };
 
@@ -161,6 +178,7 @@ void crossoverChannels (CrossoverLanes* const* states, const float* const* input
     const auto midLowpass = hn::Eq (lane, hn::Set (d, midLowpassLane));
     const auto lowpass = hn::Or (hn::Eq (lane, hn::Set (d, lowLowpassLane)), midLowpass);
     const auto firstThree = hn::Not (midLowpass);
+    const auto none = hn::And (firstThree, midLowpass);
 
     Lanes lanes[numChannels];
     alignas (16) float out[4];
@@ -168,36 +186,51 @@ void crossoverChannels (CrossoverLanes* const* states, const float* const* input
     for (size_t ch = 0; ch < numChannels; ++ch)
         lanes[ch].load (d, *states[ch]);
 
-    const auto emit = [&] (size_t ch, size_t i, V4 result)
+    // At the edges of a block only some lanes step: the first three while there is input,
+    // the mid lowpass once its input has been made.
+    const auto edgeStep = [&] (size_t i)
     {
-        hn::Store (result, d, out);
-        low[ch][i] = out[0];
-        high[ch][i] = out[2];
-        lanes[ch].previous = result;
-        return out[3];
-    };
+        const auto fresh = i < numSamples;
+        const auto lagging = i >= midLowpassLag;
+        const auto update = hn::Or (fresh ? firstThree : none, lagging ? midLowpass : none);
 
-    // The mid lowpass has nothing to take yet at the first sample of a block.
-    for (size_t ch = 0; ch < numChannels; ++ch)
-        emit (ch, 0, lanes[ch].template step<true> (hn::Set (d, input[ch][0]), lowpass, firstThree));
-
-    for (size_t i = 1; i < numSamples; ++i)
         for (size_t ch = 0; ch < numChannels; ++ch)
         {
             auto& l = lanes[ch];
-            const auto in = hn::IfThenElse (midLowpass, hn::Broadcast<1> (l.previous), hn::Set (d, input[ch][i]));
-            mid[ch][i - 1] = emit (ch, i, l.template step<false> (in, lowpass, midLowpass));
+            hn::Store (l.template step<true> (l.inputOf (fresh ? input[ch][i] : 0.0f, midLowpass), lowpass, update), d, out);
+
+            if (fresh)
+            {
+                low[ch][i] = out[0];
+                high[ch][i] = out[2];
+            }
+
+            if (lagging)
+                mid[ch][i - midLowpassLag] = out[3];
+        }
+    };
+
+    const auto mainStart = std::min (numSamples, midLowpassLag);
+
+    for (size_t i = 0; i < mainStart; ++i)
+        edgeStep (i);
+
+    for (size_t i = mainStart; i < numSamples; ++i)
+        for (size_t ch = 0; ch < numChannels; ++ch)
+        {
+            auto& l = lanes[ch];
+            hn::Store (l.template step<false> (l.inputOf (input[ch][i], midLowpass), lowpass, midLowpass), d, out);
+            low[ch][i] = out[0];
+            high[ch][i] = out[2];
+            mid[ch][i - midLowpassLag] = out[3];
         }
 
-    // Only the mid lowpass takes the block's last mid highpass output.
+    // Steps with neither lane moving still pass the results along.
+    for (size_t i = numSamples; i < numSamples + midLowpassLag; ++i)
+        edgeStep (i);
+
     for (size_t ch = 0; ch < numChannels; ++ch)
-    {
-        auto& l = lanes[ch];
-        const auto result = l.template step<true> (hn::Broadcast<1> (l.previous), lowpass, midLowpass);
-        hn::Store (result, d, out);
-        mid[ch][numSamples - 1] = out[3];
-        l.store (d, *states[ch]);
-    }
+        lanes[ch].store (d, *states[ch]);
 }
 
 void crossover (CrossoverLanes* const* states, const float* const* input, float* const* low, float* const* mid, float* const* high, size_t numChannels, size_t numSamples)

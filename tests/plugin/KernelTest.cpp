@@ -170,7 +170,7 @@ TEST_P (StageTest, CompressorsFollowTheFrameworkWithinThePowerLawsError)
 
 INSTANTIATE_TEST_SUITE_P (Blocks,
                           StageTest,
-                          testing::Values (StageCase { 1, 1 }, StageCase { 1, 2 }, StageCase { 3, 2 }, StageCase { 17, 1 },
+                          testing::Values (StageCase { 1, 1 }, StageCase { 1, 2 }, StageCase { 2, 2 }, StageCase { 3, 2 }, StageCase { 17, 1 },
                                            StageCase { 64, 2 }, StageCase { 509, 2 }, StageCase { 4096, 1 }));
 
 TEST (SaturationKernelTest, MatchesTheScalarSampleWithinTheTangentsError)
