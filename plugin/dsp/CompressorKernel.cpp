@@ -70,8 +70,8 @@ HWY_INLINE hn::Vec<D> log2AboveOne (D d, hn::Vec<D> v)
     const auto s = hn::Div (hn::Sub (m, one), hn::Add (m, one));
     const auto s2 = hn::Mul (s, s);
     const auto s4 = hn::Mul (s2, s2);
-    // 2 log2(e) folded into the series, so it sums to log2 m.
-    constexpr float twoLog2e = 2.88539008f;
+    // 2 log2 e folded into the series, so it sums to log2 m.
+    constexpr float twoLog2e = 2.0f * log2e;
     const auto series = hn::MulAdd (pairOf (d, s2, twoLog2e / 5.0f, twoLog2e / 7.0f), s4, pairOf (d, s2, twoLog2e, twoLog2e / 3.0f));
     return hn::MulAdd (s, series, exponent);
 }

@@ -27,8 +27,7 @@ HWY_INLINE hn::Vec<D> tanhOf (D d, hn::Vec<D> x)
     const auto magnitude = hn::Min (hn::Xor (x, sign), hn::Set (d, 9.0f));
     const auto one = hn::Set (d, 1.0f);
 
-    constexpr float twoLog2e = 2.88539008f;
-    const auto e = exp2Of (d, hn::Mul (magnitude, hn::Set (d, twoLog2e)));
+    const auto e = exp2Of (d, hn::Mul (magnitude, hn::Set (d, 2.0f * log2e)));
     const auto large = hn::Div (hn::Sub (e, one), hn::Add (e, one));
 
     const auto x2 = hn::Mul (magnitude, magnitude);

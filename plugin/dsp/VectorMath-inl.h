@@ -14,6 +14,9 @@ namespace kalvo::dsp::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
+/** log2 e: e^x is 2^(x log2 e). */
+inline constexpr float log2e = 1.44269504f;
+
 /** c0 + c1 x. Series are summed from such pairs (Estrin's scheme) rather than term by
     term, so that their multiplications overlap instead of waiting on each other. */
 template <class D>
