@@ -6,6 +6,7 @@
 # The packages go to OUTPUT_FOLDER (default out/packages); the Debian package is checked
 # with lintian, and any error stops the script.
 set -euo pipefail
+trap 'echo "package: failed at line $LINENO: $BASH_COMMAND" >&2' ERR
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 package=kalvo
@@ -56,12 +57,14 @@ linked="$(cd "$work/shlibs" && dpkg-shlibdeps -O "${elves[@]}" 2>/dev/null | sed
 
 # ...and from those the framework opens at run time (the X11 client libraries): their
 # names are in the binaries but not among the linked ones; dpkg knows their packages.
+# The filters read to the end: under pipefail, a reader that quits early fails the
+# pipeline whenever the writer is still writing (SIGPIPE).
 needed="$(objdump -p "${elves[@]}" | awk '$1 == "NEEDED" { print $2 }' | sort -u)"
 opened=()
 for soname in $(strings "${elves[@]}" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$' | sort -u | comm -23 - <(echo "$needed")); do
-    path="$(ldconfig -p | awk -v lib="$soname" '$1 == lib && /x86-64/ { print $NF; exit }')"
+    path="$(ldconfig -p | awk -v lib="$soname" '$1 == lib && /x86-64/ && !path { path = $NF } END { print path }')"
     if [[ -n "$path" ]]; then
-        opened+=("$(dpkg -S "$path" "$(readlink -f "$path")" 2>/dev/null | head -n 1 | cut -d: -f1 || true)")
+        opened+=("$(dpkg -S "$path" "$(readlink -f "$path")" 2>/dev/null | awk -F: 'NR == 1 { print $1 }' || true)")
     else
         echo "package: $soname, which the programs open, is not installed here" >&2
         exit 1
