@@ -13,6 +13,7 @@ function(kalvo_add_benchmark name)
     add_executable(${name} bench/BenchmarkMain.cpp ${ARGN})
     kalvo_strict_warnings(${ARGN})
     target_link_libraries(${name} PRIVATE kalvo_shared benchmark::benchmark)
+    kalvo_reuse_juce_headers(${name})
 endfunction()
 
 # The engine, its stages and the framework-class chain they replaced, in one binary.

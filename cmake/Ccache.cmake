@@ -2,10 +2,13 @@
 # With the source root as base directory, absolute paths hash as relative ones, so other
 # build folders and other clones of the project hit the same cache entries. Debug info names
 # the working directory, which would still tell clones apart; ccache is told not to hash it.
+# Sources that use a precompiled header are cached only if ccache may take its macros and
+# time stamps as they are.
 find_program(KALVO_CCACHE ccache)
 
 if(KALVO_CCACHE)
-    set(kalvo_launcher "${CMAKE_COMMAND}" -E env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1 "${KALVO_CCACHE}")
+    set(kalvo_launcher "${CMAKE_COMMAND}" -E env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1
+        CCACHE_SLOPPINESS=pch_defines,time_macros "${KALVO_CCACHE}")
     set(CMAKE_C_COMPILER_LAUNCHER ${kalvo_launcher})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${kalvo_launcher})
 endif()

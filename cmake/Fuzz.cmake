@@ -13,6 +13,7 @@ if(KALVO_SANITIZE MATCHES "fuzzer-no-link")
         add_executable(kalvo_fuzz_${target} ${source})
         kalvo_strict_warnings(${source})
         target_link_libraries(kalvo_fuzz_${target} PRIVATE kalvo_shared)
+        kalvo_reuse_juce_headers(kalvo_fuzz_${target})
         target_link_options(kalvo_fuzz_${target} PRIVATE -fsanitize=fuzzer)
     endforeach()
 
@@ -36,6 +37,7 @@ foreach(target IN LISTS KALVO_FUZZ_TARGETS)
     add_executable(kalvo_fuzz_replay_${target} tests/fuzz/ReplayMain.cpp ${source})
     kalvo_strict_warnings(${source})
     target_link_libraries(kalvo_fuzz_replay_${target} PRIVATE kalvo_shared)
+    kalvo_reuse_juce_headers(kalvo_fuzz_replay_${target})
     add_dependencies(kalvo_fuzz_replay_${target} kalvo_fuzz_seeds)
     add_test(NAME FuzzReplay.${target}
         COMMAND kalvo_fuzz_replay_${target}

@@ -85,6 +85,7 @@ set(KALVO_SOURCES
 
 target_sources(Kalvo PRIVATE ${KALVO_SOURCES})
 kalvo_strict_warnings(${KALVO_SOURCES})
+kalvo_precompile_juce_headers(Kalvo)
 
 target_include_directories(Kalvo PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 
