@@ -27,7 +27,7 @@ set(KALVO_ARTGEN_SOURCES
 # art takes seconds, not minutes, only when optimised and uninstrumented, whatever the build
 # type and sanitizers of the folder.
 add_library(kalvo_artgen_core STATIC ${KALVO_ARTGEN_SOURCES})
-kalvo_strict_warnings(${KALVO_ARTGEN_SOURCES})
+kalvo_own_sources(${KALVO_ARTGEN_SOURCES})
 find_package(Threads REQUIRED)
 # The art shares its geometry with the look-and-feel through one JUCE-free header.
 target_include_directories(kalvo_artgen_core PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tools/artgen" "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -35,11 +35,11 @@ target_link_libraries(kalvo_artgen_core PUBLIC PNG::PNG Freetype::Freetype Threa
 target_compile_options(kalvo_artgen_core PRIVATE $<$<NOT:$<CONFIG:Release>>:-O2>)
 
 add_executable(kalvo_artgen tools/artgen/Main.cpp)
-kalvo_strict_warnings(tools/artgen/Main.cpp)
+kalvo_own_sources(tools/artgen/Main.cpp)
 target_link_libraries(kalvo_artgen PRIVATE kalvo_artgen_core)
 
 add_executable(kalvo_embed tools/artgen/EmbedResources.cpp)
-kalvo_strict_warnings(tools/artgen/EmbedResources.cpp)
+kalvo_own_sources(tools/artgen/EmbedResources.cpp)
 kalvo_without_sanitizers(kalvo_artgen_core kalvo_artgen kalvo_embed)
 
 # KALVO_PREBUILT_ART names a folder of art another build folder drew (scripts/test.sh
@@ -91,7 +91,7 @@ add_custom_command(
     VERBATIM)
 
 add_library(kalvo_binary_data STATIC "${KALVO_BINARY_DATA_DIR}/BinaryData.cpp")
-kalvo_strict_warnings("${KALVO_BINARY_DATA_DIR}/BinaryData.cpp")
+kalvo_own_sources("${KALVO_BINARY_DATA_DIR}/BinaryData.cpp")
 set_target_properties(kalvo_binary_data PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_include_directories(kalvo_binary_data PUBLIC "${KALVO_BINARY_DATA_DIR}")
 

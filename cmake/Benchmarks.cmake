@@ -7,11 +7,11 @@ if(NOT benchmark_FOUND)
     return()
 endif()
 
-kalvo_strict_warnings(bench/BenchmarkMain.cpp)
+kalvo_own_sources(bench/BenchmarkMain.cpp)
 
 function(kalvo_add_benchmark name)
     add_executable(${name} bench/BenchmarkMain.cpp ${ARGN})
-    kalvo_strict_warnings(${ARGN})
+    kalvo_own_sources(${ARGN})
     target_link_libraries(${name} PRIVATE kalvo_shared benchmark::benchmark)
     kalvo_reuse_juce_headers(${name})
 endfunction()

@@ -11,8 +11,3 @@ else()
         # makes GCC and Clang treat it as a system one.
         -isystem "${JUCE_MODULES_DIR}")
 endif()
-
-# Applies the flags to the listed sources of a target.
-function(kalvo_strict_warnings)
-    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${KALVO_WARNING_FLAGS}")
-endfunction()

@@ -33,6 +33,14 @@ juce_add_plugin(Kalvo
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# JUCE's manifest helpers only write the bundles' metadata during the build, from the
+# plug-in they load.
+foreach(helper juce_vst3_helper juce_lv2_helper)
+    if(TARGET ${helper})
+        kalvo_uninstrumented(${helper})
+    endif()
+endforeach()
+
 # The engine's vector kernels, free of JUCE: Highway compiles each source for every x86
 # SIMD target and picks the best the processor has at run time. No contraction into
 # fused multiply-adds, so the filters give the framework's results bit for bit.
@@ -46,7 +54,7 @@ set(KALVO_DSP_SOURCES
     plugin/dsp/SaturationKernel.cpp)
 
 add_library(kalvo_dsp STATIC ${KALVO_DSP_SOURCES})
-kalvo_strict_warnings(${KALVO_DSP_SOURCES})
+kalvo_own_sources(${KALVO_DSP_SOURCES})
 set_target_properties(kalvo_dsp PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # Nothing of it reaches its users' compile settings, so the shared code's stay as they are.
 target_include_directories(kalvo_dsp PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -84,7 +92,7 @@ set(KALVO_SOURCES
     lookandfeel/Sparks.cpp)
 
 target_sources(Kalvo PRIVATE ${KALVO_SOURCES})
-kalvo_strict_warnings(${KALVO_SOURCES})
+kalvo_own_sources(${KALVO_SOURCES})
 kalvo_precompile_juce_headers(Kalvo)
 
 target_include_directories(Kalvo PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -137,6 +145,6 @@ target_compile_definitions(kalvo_shared INTERFACE $<TARGET_PROPERTY:Kalvo,COMPIL
 if(TARGET Kalvo_LV2)
     # KALVO's LV2 entry point wraps JUCE's, which the build renames.
     target_sources(Kalvo_LV2 PRIVATE plugin/Lv2Entry.cpp)
-    kalvo_strict_warnings(plugin/Lv2Entry.cpp)
+    kalvo_own_sources(plugin/Lv2Entry.cpp)
     target_compile_definitions(Kalvo_LV2 PRIVATE lv2_descriptor=juceLv2Descriptor)
 endif()

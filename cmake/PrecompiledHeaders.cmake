@@ -5,7 +5,7 @@ function(kalvo_precompile_juce_headers target)
     target_precompile_headers(${target} PRIVATE <juce_audio_utils/juce_audio_utils.h> <juce_dsp/juce_dsp.h>)
     # GCC refuses a header precompiled under other language options, and KALVO's sources
     # are pedantic: the header is made with their flags.
-    kalvo_strict_warnings("${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.dir/cmake_pch.hxx.cxx")
+    kalvo_own_sources("${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.dir/cmake_pch.hxx.cxx")
     file(GLOB juce_module_sources "${JUCE_MODULES_DIR}/*/*.cpp" "${JUCE_MODULES_DIR}/*/*.c")
     set_source_files_properties(${juce_module_sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()

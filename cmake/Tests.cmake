@@ -6,7 +6,7 @@ include(GoogleTest)
 # registered with CTest.
 function(kalvo_add_test_executable name)
     add_executable(${name} ${ARGN})
-    kalvo_strict_warnings(${ARGN})
+    kalvo_own_sources(${ARGN})
     target_link_libraries(${name} PRIVATE kalvo_shared GTest::gtest X11::X11)
     kalvo_reuse_juce_headers(${name})
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
@@ -40,7 +40,7 @@ set(KALVO_HOST_TEST_SOURCES
     tests/reliability/HostTortureTest.cpp)
 
 target_sources(kalvo_host_tests PRIVATE ${KALVO_HOST_TEST_SOURCES})
-kalvo_strict_warnings(${KALVO_HOST_TEST_SOURCES})
+kalvo_own_sources(${KALVO_HOST_TEST_SOURCES})
 
 target_compile_definitions(kalvo_host_tests PRIVATE
     JUCE_PLUGINHOST_VST3=1
@@ -88,7 +88,7 @@ add_test(NAME RenderCli
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KALVO_LILV REQUIRED IMPORTED_TARGET lilv-0 sndfile)
 add_executable(kalvo_lv2_patch_host tests/lv2/Lv2PatchHost.cpp)
-kalvo_strict_warnings(tests/lv2/Lv2PatchHost.cpp)
+kalvo_own_sources(tests/lv2/Lv2PatchHost.cpp)
 target_link_libraries(kalvo_lv2_patch_host PRIVATE PkgConfig::KALVO_LILV X11::X11 ${CMAKE_DL_LIBS})
 
 add_test(NAME Lv2Bundle.ExternalHosts
@@ -125,7 +125,7 @@ if(NOT KALVO_SANITIZE) # it cannot share a process with the other sanitizers
     endif()
 
     add_executable(kalvo_realtime_tests tests/TestMain.cpp tests/realtime/RealtimeSafetyTest.cpp)
-    kalvo_strict_warnings(tests/realtime/RealtimeSafetyTest.cpp)
+    kalvo_own_sources(tests/realtime/RealtimeSafetyTest.cpp)
     target_link_libraries(kalvo_realtime_tests PRIVATE
         "-Wl,--whole-archive" "${KALVO_RTSAN_RUNTIME}" "-Wl,--no-whole-archive"
         kalvo_shared GTest::gtest X11::X11 ${CMAKE_DL_LIBS})

@@ -15,12 +15,12 @@ set(KALVO_OFFLINE_SOURCES
     tools/render/BatchRender.cpp)
 
 add_library(kalvo_offline STATIC ${KALVO_OFFLINE_SOURCES})
-kalvo_strict_warnings(${KALVO_OFFLINE_SOURCES})
+kalvo_own_sources(${KALVO_OFFLINE_SOURCES})
 target_link_libraries(kalvo_offline PUBLIC kalvo_shared PRIVATE PkgConfig::KALVO_SNDFILE)
 kalvo_reuse_juce_headers(kalvo_offline)
 
 add_executable(kalvo_render tools/render/Main.cpp)
-kalvo_strict_warnings(tools/render/Main.cpp)
+kalvo_own_sources(tools/render/Main.cpp)
 set_target_properties(kalvo_render PROPERTIES OUTPUT_NAME "kalvo-render")
 target_link_libraries(kalvo_render PRIVATE kalvo_offline)
 kalvo_reuse_juce_headers(kalvo_render)
@@ -31,13 +31,13 @@ set(KALVO_DEMO_SOURCES
     tools/demo/OverviewPlot.cpp)
 
 add_executable(kalvo_demo ${KALVO_DEMO_SOURCES})
-kalvo_strict_warnings(${KALVO_DEMO_SOURCES})
+kalvo_own_sources(${KALVO_DEMO_SOURCES})
 set_target_properties(kalvo_demo PROPERTIES OUTPUT_NAME "kalvo-demo")
 target_link_libraries(kalvo_demo PRIVATE kalvo_offline)
 kalvo_reuse_juce_headers(kalvo_demo)
 
 add_executable(kalvo_snapshot tools/snapshot/Main.cpp)
-kalvo_strict_warnings(tools/snapshot/Main.cpp)
+kalvo_own_sources(tools/snapshot/Main.cpp)
 set_target_properties(kalvo_snapshot PROPERTIES OUTPUT_NAME "kalvo-snapshot")
 target_link_libraries(kalvo_snapshot PRIVATE kalvo_shared)
 kalvo_reuse_juce_headers(kalvo_snapshot)
