@@ -1,8 +1,8 @@
 // CPU cost of processBlock across host rates, layouts, block sizes and signals.
 // Counters as in BenchCounters.h.
 #include "BenchCounters.h"
-#include "plugin/Modes.h"
-#include "plugin/Parameters.h"
+#include "plugin/engine/Modes.h"
+#include "plugin/state/Parameters.h"
 #include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>

@@ -2,9 +2,9 @@
 // 512, in one run: the framework chain once, the engine once per SIMD target this machine
 // can dispatch to, forced. Counter ms_per_s: CPU milliseconds per second of audio.
 #include "BenchCounters.h"
-#include "plugin/Engine.h"
-#include "plugin/dsp/Dispatch.h"
-#include "tests/plugin/ReferenceEngine.h"
+#include "plugin/engine/Engine.h"
+#include "plugin/engine/dsp/Dispatch.h"
+#include "tests/plugin/engine/ReferenceEngine.h"
 
 #include <benchmark/benchmark.h>
 

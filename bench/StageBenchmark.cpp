@@ -2,12 +2,12 @@
 // block 512 at 48 kHz (1024 oversampled samples), in one run; the vector stages once per
 // SIMD target, forced. Counters as in BenchCounters.h, per second of host audio.
 #include "BenchCounters.h"
-#include "plugin/BandCompressors.h"
-#include "plugin/Crossover.h"
-#include "plugin/HalfBandOversampler.h"
-#include "plugin/Saturation.h"
-#include "plugin/dsp/Dispatch.h"
-#include "plugin/dsp/Kernels.h"
+#include "plugin/engine/BandCompressors.h"
+#include "plugin/engine/Crossover.h"
+#include "plugin/engine/HalfBandOversampler.h"
+#include "tests/plugin/engine/Saturation.h"
+#include "plugin/engine/dsp/Dispatch.h"
+#include "plugin/engine/dsp/Kernels.h"
 
 #include <benchmark/benchmark.h>
 

@@ -21,7 +21,7 @@ kalvo_add_benchmark(kalvo_bench_engine
     bench/EngineBenchmark.cpp
     bench/EngineVersusReferenceBenchmark.cpp
     bench/StageBenchmark.cpp
-    tests/plugin/ReferenceEngine.cpp)
+    tests/plugin/engine/ReferenceEngine.cpp)
 kalvo_add_benchmark(kalvo_bench_editor bench/EditorBenchmark.cpp)
 
 kalvo_add_benchmark(kalvo_lookandfeel_bench

@@ -47,11 +47,11 @@ endforeach()
 find_package(hwy REQUIRED)
 
 set(KALVO_DSP_SOURCES
-    plugin/dsp/CompressorKernel.cpp
-    plugin/dsp/CrossoverKernel.cpp
-    plugin/dsp/Dispatch.cpp
-    plugin/dsp/HalfBandKernels.cpp
-    plugin/dsp/SaturationKernel.cpp)
+    plugin/engine/dsp/CompressorKernel.cpp
+    plugin/engine/dsp/CrossoverKernel.cpp
+    plugin/engine/dsp/Dispatch.cpp
+    plugin/engine/dsp/HalfBandKernels.cpp
+    plugin/engine/dsp/SaturationKernel.cpp)
 
 add_library(kalvo_dsp STATIC ${KALVO_DSP_SOURCES})
 kalvo_own_sources(${KALVO_DSP_SOURCES})
@@ -59,24 +59,24 @@ set_target_properties(kalvo_dsp PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # Nothing of it reaches its users' compile settings, so the shared code's stay as they are.
 target_include_directories(kalvo_dsp PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 target_compile_options(kalvo_dsp PRIVATE -ffp-contract=off)
-# Highway's headers only: KALVO dispatches itself (plugin/dsp/KernelTable.h) and never loads
+# Highway's headers only: KALVO dispatches itself (plugin/engine/dsp/KernelTable.h) and never loads
 # Highway's shared library.
 target_include_directories(kalvo_dsp PRIVATE $<TARGET_PROPERTY:hwy::hwy,INTERFACE_INCLUDE_DIRECTORIES>)
 
 set(KALVO_SOURCES
-    plugin/NonFiniteInput.cpp
-    plugin/KnobKeys.cpp
-    plugin/ModeButton.cpp
-    plugin/NumberText.cpp
-    plugin/Parameters.cpp
-    plugin/StateBlock.cpp
-    plugin/Voicing.cpp
-    plugin/DriveSmoothers.cpp
-    plugin/OutputLevel.cpp
-    plugin/BandCompressors.cpp
-    plugin/Crossover.cpp
-    plugin/HalfBandOversampler.cpp
-    plugin/Engine.cpp
+    plugin/engine/NonFiniteInput.cpp
+    plugin/editor/KnobKeys.cpp
+    plugin/editor/ModeButton.cpp
+    plugin/state/NumberText.cpp
+    plugin/state/Parameters.cpp
+    plugin/state/StateBlock.cpp
+    plugin/engine/Voicing.cpp
+    plugin/engine/DriveSmoothers.cpp
+    plugin/engine/OutputLevel.cpp
+    plugin/engine/BandCompressors.cpp
+    plugin/engine/Crossover.cpp
+    plugin/engine/HalfBandOversampler.cpp
+    plugin/engine/Engine.cpp
     plugin/PluginProcessor.cpp
     plugin/PluginEditor.cpp
     lookandfeel/Art.cpp

@@ -15,14 +15,14 @@ endfunction()
 set(KALVO_TEST_SOURCES
     tests/TestMain.cpp
     tests/plugin/ProcessorShellTest.cpp
-    tests/plugin/SavedStateTest.cpp
-    tests/plugin/VoicingTest.cpp
-    tests/plugin/EngineTest.cpp
-    tests/plugin/ReferenceEngine.cpp
-    tests/plugin/EngineOracleTest.cpp
-    tests/plugin/KernelTest.cpp
+    tests/plugin/state/SavedStateTest.cpp
+    tests/plugin/engine/VoicingTest.cpp
+    tests/plugin/engine/EngineTest.cpp
+    tests/plugin/engine/ReferenceEngine.cpp
+    tests/plugin/engine/EngineOracleTest.cpp
+    tests/plugin/engine/KernelTest.cpp
     tests/plugin/EditorTest.cpp
-    tests/plugin/NumberTextTest.cpp
+    tests/plugin/state/NumberTextTest.cpp
     # Hostile input the fuzzers found.
     tests/reliability/HostileInputTest.cpp)
 

@@ -3,9 +3,9 @@
 #include "lookandfeel/ComponentProperties.h"
 #include "lookandfeel/Dial.h"
 #include "lookandfeel/Geometry.h"
-#include "plugin/Modes.h"
-#include "plugin/NumberText.h"
-#include "plugin/Parameters.h"
+#include "plugin/engine/Modes.h"
+#include "plugin/state/NumberText.h"
+#include "plugin/state/Parameters.h"
 
 #include <algorithm>
 #include <numeric>

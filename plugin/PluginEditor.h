@@ -2,9 +2,9 @@
 
 #include "lookandfeel/DotScale.h"
 #include "lookandfeel/KalvoLookAndFeel.h"
-#include "plugin/KnobKeys.h"
-#include "plugin/ModeButton.h"
-#include "plugin/Modes.h"
+#include "plugin/editor/KnobKeys.h"
+#include "plugin/editor/ModeButton.h"
+#include "plugin/engine/Modes.h"
 #include "plugin/PluginProcessor.h"
 
 /** The plug-in window: a fixed 405 by 540 logical pixels of art with the amount knob, its

@@ -1,9 +1,9 @@
 #include "plugin/PluginProcessor.h"
 
-#include "plugin/Parameters.h"
+#include "plugin/state/Parameters.h"
 #include "plugin/PluginEditor.h"
-#include "plugin/NumberText.h"
-#include "plugin/StateBlock.h"
+#include "plugin/state/NumberText.h"
+#include "plugin/state/StateBlock.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include "plugin/Engine.h"
+#include "plugin/engine/Engine.h"
 
 #include <atomic>
 

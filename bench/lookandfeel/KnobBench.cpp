@@ -1,6 +1,6 @@
 #include "lookandfeel/ComponentProperties.h"
 #include "lookandfeel/Geometry.h"
-#include "plugin/Modes.h"
+#include "plugin/engine/Modes.h"
 #include "plugin/PluginProcessor.h"
 #include "tests/lookandfeel/KalvoLookAndFeelTestAccess.h"
 

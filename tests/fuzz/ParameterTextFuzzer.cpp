@@ -1,6 +1,6 @@
 // Arbitrary text typed into a host's parameter field, for both parameters.
-#include "plugin/Modes.h"
-#include "plugin/Parameters.h"
+#include "plugin/engine/Modes.h"
+#include "plugin/state/Parameters.h"
 #include "plugin/PluginProcessor.h"
 #include "tests/fuzz/FuzzChecks.h"
 

@@ -1,4 +1,4 @@
-#include "plugin/Parameters.h"
+#include "plugin/state/Parameters.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>

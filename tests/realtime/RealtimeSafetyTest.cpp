@@ -1,6 +1,6 @@
 // Runs processBlock inside RealtimeSanitizer's real-time scope: the first allocation,
 // free, lock or system call there stops the process with a report.
-#include "plugin/Parameters.h"
+#include "plugin/state/Parameters.h"
 #include "plugin/PluginProcessor.h"
 #include "tests/plugin/EngineTestHelpers.h"
 

@@ -1,7 +1,7 @@
 // One processor driven by the three kinds of thread a host brings at once: the audio thread
 // processing, the message thread changing and reading parameters, and a host thread
 // restoring saved state. The build in build/tsan runs this under ThreadSanitizer.
-#include "plugin/Parameters.h"
+#include "plugin/state/Parameters.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>

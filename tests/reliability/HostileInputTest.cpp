@@ -1,6 +1,6 @@
 // Inputs a hostile or careless host can send, found by the fuzzers in tests/fuzz. Each test
 // names the fault it pins down.
-#include "plugin/Parameters.h"
+#include "plugin/state/Parameters.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>

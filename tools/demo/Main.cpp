@@ -1,5 +1,5 @@
 // kalvo-demo: renders a synthesised clip through every mode and draws an overview.
-#include "plugin/Modes.h"
+#include "plugin/engine/Modes.h"
 #include "tools/demo/DemoClip.h"
 #include "tools/demo/OverviewPlot.h"
 #include "tools/render/OfflineRender.h"

@@ -1,6 +1,6 @@
 #include "tools/render/CommandLine.h"
 
-#include "plugin/Modes.h"
+#include "plugin/engine/Modes.h"
 
 namespace kalvo::offline
 {

@@ -1,7 +1,7 @@
 #include "tools/render/OfflineRender.h"
 
-#include "plugin/Parameters.h"
-#include "plugin/StateBlock.h"
+#include "plugin/state/Parameters.h"
+#include "plugin/state/StateBlock.h"
 
 namespace kalvo::offline
 {

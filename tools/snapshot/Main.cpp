@@ -1,7 +1,7 @@
 // kalvo-snapshot: renders the editor of a fresh processor to a PNG, without a window.
 #include "lookandfeel/KalvoLookAndFeel.h"
-#include "plugin/Modes.h"
-#include "plugin/Parameters.h"
+#include "plugin/engine/Modes.h"
+#include "plugin/state/Parameters.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
