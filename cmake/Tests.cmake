@@ -75,6 +75,7 @@ gtest_discover_tests(kalvo_host_tests
     PROPERTIES ENVIRONMENT "HOME=${KALVO_HOST_TEST_HOME}")
 
 # The LV2 metadata as JUCE generated it, checked with Debian's lv2_validate and sordi.
+set(Python3_EXECUTABLE /usr/bin/python3)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME Lv2Bundle.Metadata
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2/check_bundle.py" "$<TARGET_FILE_DIR:Kalvo_LV2>")
@@ -82,6 +83,8 @@ add_test(NAME Lv2Bundle.Metadata
 # The renderer as a user runs it.
 add_test(NAME RenderCli
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/test_render_cli.py" "$<TARGET_FILE:kalvo_render>")
+add_test(NAME RenderCli.UserFaults
+    COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/test_render_user_faults.py" "$<TARGET_FILE:kalvo_render>")
 
 # The built LV2 bundle in hosts that are not JUCE: Debian's lv2file, and a small lilv
 # host that sets the patch parameters.
@@ -136,6 +139,12 @@ endif()
 # The Standalone app in a real window on the test run's X display.
 add_test(NAME Standalone.Window
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/standalone/test_standalone_window.py" "$<TARGET_FILE:Kalvo_Standalone>")
+
+# The Standalone on a private JACK dummy server, its output compared with the renderer's;
+# and its banner with and without a device.
+add_test(NAME Standalone.Jack
+    COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/standalone/test_standalone_jack.py"
+        "$<TARGET_FILE:Kalvo_Standalone>" "$<TARGET_FILE:kalvo_render>")
 
 # The Debian package and the tarball, made by scripts/package.sh from this build folder's
 # artefacts, unpacked and used: lv2ls, the installed kalvo-render, the host tests on the

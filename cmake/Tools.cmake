@@ -12,7 +12,8 @@ set(KALVO_OFFLINE_SOURCES
     tools/render/SoundFileWriter.cpp
     tools/render/PendingOutput.cpp
     tools/render/BatchConsole.cpp
-    tools/render/BatchRender.cpp)
+    tools/render/BatchRender.cpp
+    tools/render/StopSignals.cpp)
 
 add_library(kalvo_offline STATIC ${KALVO_OFFLINE_SOURCES})
 kalvo_own_sources(${KALVO_OFFLINE_SOURCES})

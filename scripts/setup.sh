@@ -16,9 +16,9 @@ packages=(
     libgtest-dev libbenchmark-dev libhwy-dev
     xvfb xauth lv2-dev sordi
     libclang-rt-19-dev liblilv-dev lv2file libsndfile1-dev xdotool
-    python3-fonttools
+    python3-fonttools python3-soundfile python3-numpy
     clang-14 libclang-rt-14-dev valgrind
-    ardour jalv jackd2
+    ardour jalv jackd2 libjack-jackd2-dev
     lintian lilv-utils file
 )
 

@@ -157,7 +157,7 @@ class RenderCliTest(unittest.TestCase):
             "unknown format": ([self.input, out, "--format", "mp3"], "unknown format"),
             "float into flac": ([self.input, self.dir / "out.flac", "--float"], "integer samples only"),
             "no workers": ([self.input, out, "-j", "0"], "-j"),
-            "missing output folder": ([self.input, "--out-dir", self.dir / "none"], "does not exist"),
+            "output folder is a file": ([self.input, "--out-dir", self.input], "is a file"),
             "out-dir without inputs": (["--out-dir", self.dir], "expected input files"),
         }
         before = self.input.read_bytes()
@@ -203,7 +203,9 @@ class FormatsAndBatchTest(unittest.TestCase):
     def assert_renders(self, *args):
         result = self.render(*args)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stderr, "", "nothing on stderr when it is not a terminal")
+        # Loud settings clip integer outputs, which is said whatever stderr is.
+        progress = [line for line in result.stderr.splitlines() if ": clipped " not in line]
+        self.assertEqual(progress, [], "no progress bar when stderr is not a terminal")
         return result
 
     def single(self, source, *args, name="single.wav"):

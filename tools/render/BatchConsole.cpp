@@ -22,7 +22,7 @@ void BatchConsole::setProgress (int file, double fraction)
     fractions[static_cast<size_t> (file)].store (static_cast<float> (fraction), std::memory_order_relaxed);
 }
 
-void BatchConsole::reportFailure (const juce::File& input, const juce::String& message)
+void BatchConsole::report (const juce::File& input, const juce::String& message)
 {
     const std::scoped_lock lock (output);
     if (showProgress && lastPercent >= 0)

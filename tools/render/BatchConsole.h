@@ -9,7 +9,7 @@
 namespace kalvo::offline
 {
 /** The renderer's stderr while a batch runs: one progress bar for all files, and failures
-    reported by file name. Workers report from their own threads; the bar is drawn only
+    and warnings reported by file name. Workers report from their own threads; the bar is drawn only
     when redraw() is called. */
 class BatchConsole
 {
@@ -19,7 +19,8 @@ public:
     /** Lock-free: called by a worker for every block it renders. */
     void setProgress (int file, double fraction);
 
-    void reportFailure (const juce::File& input, const juce::String& message);
+    /** A line about one input: a failure, or a warning about its render. */
+    void report (const juce::File& input, const juce::String& message);
 
     /** Draws the bar again if its percentage changed. */
     void redraw();

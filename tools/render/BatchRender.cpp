@@ -12,6 +12,11 @@ namespace
 constexpr int redrawIntervalMs = 100;
 constexpr unsigned int maxChannels = 2;
 
+juce::String seconds (juce::int64 frames, double sampleRate)
+{
+    return juce::String (static_cast<double> (frames) / sampleRate, 3) + " s";
+}
+
 bool sameFile (const juce::File& a, const juce::File& b)
 {
     return a == b || (a.exists() && b.exists() && a.getLinkedTarget() == b.getLinkedTarget())
@@ -19,7 +24,7 @@ bool sameFile (const juce::File& a, const juce::File& b)
 }
 } // namespace
 
-juce::Result renderFile (OfflineRenderer& renderer, const FileJob& file, bool floatOutput, const ProgressCallback& progress)
+juce::Result renderFile (OfflineRenderer& renderer, const FileJob& file, bool floatOutput, const ProgressCallback& progress, juce::StringArray& warnings)
 {
     if (sameFile (file.input, file.output))
         return juce::Result::fail ("output " + file.output.getFullPathName() + " is the input file");
@@ -39,54 +44,89 @@ juce::Result renderFile (OfflineRenderer& renderer, const FileJob& file, bool fl
         return juce::Result::fail ("has an unusable sample rate or length");
 
     // Checked before the work, so a long render is not wasted on a bad path.
+    if (const auto refused = refuseReadOnlyTarget (file.output, file.replaceReadOnly); refused.failed())
+        return refused;
+
+    if (file.makeFolders)
+        if (const auto made = makeFolderOf (file.output); made.failed())
+            return made;
+
     auto created = PendingOutput::create (file.output, file.format, reader.sampleRate, static_cast<int> (reader.numChannels), floatOutput);
     if (const auto* error = std::get_if<juce::String> (&created))
         return juce::Result::fail (*error);
 
     auto& output = *std::get<std::unique_ptr<PendingOutput>> (created);
     if (! renderer.render (reader, output.writer(), progress))
-        return juce::Result::fail ("reading it or writing " + file.output.getFullPathName() + " failed");
+    {
+        const auto reason = output.failureReason();
+        return juce::Result::fail (reason.isNotEmpty() ? output.writeFailure() : "reading it or writing " + file.output.getFullPathName() + " failed");
+    }
 
-    return output.commit();
+    if (const auto committed = output.commit(); committed.failed())
+        return committed;
+
+    if (const auto clipped = renderer.clippedSamples(); clipped > 0)
+        warnings.add ("clipped " + juce::String (clipped) + " samples in " + file.output.getFullPathName() + ": --float keeps what goes beyond full scale");
+
+    if (reader.deliveredFrames() < reader.promisedFrames())
+        warnings.add (juce::String ("the file ends early: read ") + juce::String (reader.deliveredFrames()) + " of the " + juce::String (reader.promisedFrames())
+                      + " frames its header promises (" + seconds (reader.deliveredFrames(), reader.sampleRate) + " of " + seconds (reader.promisedFrames(), reader.sampleRate) + ")");
+
+    return juce::Result::ok();
 }
 
-int renderBatch (const RenderJob& job, BatchConsole& console)
+BatchOutcome renderBatch (const RenderJob& job, BatchConsole& console, StopSignals& stopSignals)
 {
     const auto fileCount = static_cast<int> (job.files.size());
     const auto workerCount = juce::jlimit (1, juce::jmax (1, fileCount), job.workers);
     std::atomic<int> nextFile { 0 }, failed { 0 }, workersRunning { workerCount };
-    juce::WaitableEvent allDone;
+    std::atomic<bool> stopping { false };
 
     const auto work = [&]
     {
         OfflineRenderer renderer (job.settings);
-        for (auto index = nextFile++; index < fileCount; index = nextFile++)
+        renderer.stopWhen (stopping);
+        for (auto index = nextFile++; index < fileCount && ! stopping; index = nextFile++)
         {
             const auto& file = job.files[static_cast<size_t> (index)];
-            const auto result = renderFile (renderer, file, job.floatOutput, [&console, index] (double fraction) { console.setProgress (index, fraction); });
+            juce::StringArray warnings;
+            const auto result = renderFile (renderer, file, job.floatOutput, [&console, index] (double fraction) { console.setProgress (index, fraction); }, warnings);
+            if (stopping)
+                break; // its unfinished output is gone; the interruption is no failure of the file
+
             if (result.failed())
             {
-                console.reportFailure (file.input, result.getErrorMessage());
+                console.report (file.input, result.getErrorMessage());
                 ++failed;
             }
+            for (const auto& warning : warnings)
+                console.report (file.input, warning);
             console.setProgress (index, 1.0);
         }
 
-        if (--workersRunning == 0)
-            allDone.signal();
+        --workersRunning;
     };
 
     std::vector<std::thread> workers;
     for (int i = 0; i < workerCount; ++i)
         workers.emplace_back (work);
 
-    while (! allDone.wait (redrawIntervalMs))
+    // The workers stop between blocks; the signal is acted on once they have cleaned up.
+    int signal = 0;
+    while (workersRunning > 0)
+    {
+        if (const auto received = stopSignals.wait (redrawIntervalMs); received != 0 && signal == 0)
+        {
+            signal = received;
+            stopping = true;
+        }
         console.redraw();
+    }
 
     for (auto& worker : workers)
         worker.join();
 
     console.finish();
-    return failed;
+    return { failed, signal };
 }
 } // namespace kalvo::offline

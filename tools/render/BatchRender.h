@@ -2,15 +2,23 @@
 
 #include "tools/render/BatchConsole.h"
 #include "tools/render/CommandLine.h"
+#include "tools/render/StopSignals.h"
 
 namespace kalvo::offline
 {
 /** Renders one file through the renderer into its output, never leaving a half-written
-    file; the failure's message otherwise. */
-juce::Result renderFile (OfflineRenderer& renderer, const FileJob& file, bool floatOutput, const ProgressCallback& progress);
+    file; the failure's message otherwise. What the user should know of a good render
+    (overs clipped, an input cut short) is added to warnings. */
+juce::Result renderFile (OfflineRenderer& renderer, const FileJob& file, bool floatOutput, const ProgressCallback& progress, juce::StringArray& warnings);
+
+struct BatchOutcome
+{
+    int failedFiles = 0;
+    int stopSignal = 0; // the signal that stopped the batch, or 0
+};
 
 /** Renders every file of the job, job.workers at a time, each worker with its own
     processor. A failed file is reported to the console and the others still render.
-    Returns the number of files that failed. */
-int renderBatch (const RenderJob& job, BatchConsole& console);
+    A stop signal ends every render between two blocks and removes its unfinished file. */
+BatchOutcome renderBatch (const RenderJob& job, BatchConsole& console, StopSignals& stopSignals);
 } // namespace kalvo::offline

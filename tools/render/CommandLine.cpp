@@ -2,6 +2,9 @@
 
 #include "plugin/engine/Modes.h"
 
+#include <algorithm>
+#include <map>
+
 namespace kalvo::offline
 {
 const char* const usageText = R"(Usage: kalvo-render INPUT OUTPUT [options]
@@ -13,17 +16,28 @@ extension or --format. With --out-dir, each input is written into DIR under its 
 in its own format where that can be written, otherwise as WAV.
 
 Options:
-  --mode NAME        Vocal, Perc, Bass, Pad or Extra, in any case (default: Vocal)
+  --mode NAME        Vocal, Perc, Bass, Pad or Extra, or its button's label (VOC, PERC,
+                     BASS, PAD, EXTRA), in any case (default: Vocal)
   --amount X         amount from 0 to 1 (default: 0)
   --state FILE       a saved KALVO state block; --mode and --amount override it
   --block N          host block size in samples, 1 to 65536 (default: 512)
   --no-latency-trim  keep the processor's latency instead of lining the output up
-  --float            write 32-bit float samples instead of 24-bit integers
+  --float            write 32-bit float samples instead of 24-bit integers, which clip
+                     above full scale (each file says how many samples clipped)
   --format NAME      write wav, aiff or flac whatever the output's name
-  --out-dir DIR      render every input into the folder DIR
+  --out-dir DIR      render every input into the folder DIR, made if it is missing
+  --keep-folders     with --out-dir, keep the inputs' folders below DIR: each input's
+                     path from the deepest folder that holds them all, so inputs
+                     that share a name in different folders can be rendered together
+  --relative-to BASE as --keep-folders, with each input's path taken from BASE
+  --overwrite        also replace outputs that are read-only; other existing outputs
+                     are always replaced
   -j N               render N files at once (default: one per processor core)
   --quiet            no progress bar (it is shown only on a terminal)
   --help             show this text
+
+Interrupted (Ctrl-C, SIGTERM, SIGHUP), it removes the files it had not finished, keeps
+the finished ones, and ends as the signal would have ended it.
 )";
 
 namespace
@@ -35,15 +49,16 @@ juce::String modeList()
 {
     juce::StringArray names;
     for (const auto& mode : modes::table)
-        names.add (mode.name);
+        names.add (juce::String (mode.name) + " (" + mode.label + ")");
     return names.joinIntoString (", ");
 }
 
-/** Producers type mode names in any case: "bass", "BASS". */
+/** Producers type a mode's name or the label they read on its button, in any case:
+    "bass", "VOC", "Perc". */
 int modeIndexIgnoringCase (const juce::String& text)
 {
     for (int index = 0; index < modes::count; ++index)
-        if (text.equalsIgnoreCase (modes::table[static_cast<size_t> (index)].name))
+        if (const auto& mode = modes::table[static_cast<size_t> (index)]; text.equalsIgnoreCase (mode.name) || text.equalsIgnoreCase (mode.label))
             return index;
 
     return -1;
@@ -60,17 +75,71 @@ bool isWholeNumber (const juce::String& text, int lowest, int highest)
            && text.getIntValue() <= highest;
 }
 
+/** How --out-dir lays out its outputs. */
+struct OutputLayout
+{
+    std::optional<juce::File> folder;
+    bool keepFolders = false;
+    std::optional<juce::File> relativeTo; // the base of kept folders, if not the inputs' common folder
+};
+
+/** The deepest folder that holds every input, as their paths are written. */
+juce::File commonFolder (const std::vector<juce::File>& inputs)
+{
+    auto folder = inputs.front().getParentDirectory();
+    while (! std::all_of (inputs.begin(), inputs.end(), [&folder] (const juce::File& f) { return f.isAChildOf (folder); }))
+        folder = folder.getParentDirectory();
+    return folder;
+}
+
+juce::String joinedNames (const std::vector<juce::File>& files)
+{
+    juce::StringArray names;
+    for (const auto& file : files)
+        names.add (file.getFullPathName());
+    const auto last = names.strings.removeAndReturn (names.size() - 1);
+    return names.joinIntoString (", ") + " and " + last;
+}
+
+/** One line for every output more than one input would be written to. */
+std::optional<juce::String> clashes (const std::vector<FileJob>& files, bool keepFolders)
+{
+    std::map<juce::String, std::vector<juce::File>> inputsOf;
+    juce::StringArray outputsInOrder;
+    for (const auto& file : files)
+    {
+        auto& inputs = inputsOf[file.output.getFullPathName()];
+        if (inputs.empty())
+            outputsInOrder.add (file.output.getFullPathName());
+        inputs.push_back (file.input);
+    }
+
+    juce::StringArray lines;
+    for (const auto& output : outputsInOrder)
+        if (const auto& inputs = inputsOf[output]; inputs.size() > 1)
+            lines.add (joinedNames (inputs) + (inputs.size() == 2 ? " would both be written to " : " would all be written to ") + output);
+
+    if (lines.isEmpty())
+        return std::nullopt;
+
+    if (! keepFolders)
+        lines.add ("--keep-folders keeps the inputs' folders below the output folder");
+    return lines.joinIntoString ("\n");
+}
+
 /** Where each input goes, and each output's format; or a message saying why not. */
 std::variant<std::vector<FileJob>, juce::String> planFiles (const juce::StringArray& positional,
-                                                            const std::optional<juce::File>& outDir,
+                                                            const OutputLayout& layout,
                                                             std::optional<OutputFormat> format,
                                                             bool floatOutput)
 {
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     std::vector<FileJob> files;
 
-    if (! outDir.has_value())
+    if (! layout.folder.has_value())
     {
+        if (layout.keepFolders)
+            return juce::String ("--keep-folders and --relative-to need --out-dir");
         if (positional.size() != 2)
             return juce::String ("expected an input and an output file, or inputs and --out-dir (see --help)");
 
@@ -83,25 +152,30 @@ std::variant<std::vector<FileJob>, juce::String> planFiles (const juce::StringAr
     else
     {
         if (positional.isEmpty())
-            return juce::String ("expected input files to render into " + outDir->getFullPathName());
+            return juce::String ("expected input files to render into " + layout.folder->getFullPathName());
 
+        std::vector<juce::File> inputs;
         for (const auto& name : positional)
+            inputs.push_back (cwd.getChildFile (name));
+
+        const auto base = layout.relativeTo.value_or (commonFolder (inputs));
+        for (const auto& input : inputs)
         {
-            const auto input = cwd.getChildFile (name);
+            if (layout.keepFolders && ! input.isAChildOf (base))
+                return input.getFullPathName() + " is not inside " + base.getFullPathName() + ", the folder --relative-to names";
+
             const auto chosen = format.value_or (formatOfFile (input).value_or (OutputFormat::wav));
-            files.push_back ({ input, outDir->getChildFile (input.getFileNameWithoutExtension() + extensionOf (chosen)), chosen });
+            const auto path = layout.keepFolders ? input.getRelativePathFrom (base) : input.getFileName();
+            files.push_back ({ input, layout.folder->getChildFile (path).withFileExtension (extensionOf (chosen)), chosen, true });
         }
     }
 
-    for (auto a = files.begin(); a != files.end(); ++a)
-    {
-        if (floatOutput && ! holdsFloatSamples (a->format))
-            return a->output.getFileName() + ": " + extensionOf (a->format).substring (1).toUpperCase() + " holds integer samples only: leave out --float";
+    for (const auto& file : files)
+        if (floatOutput && ! holdsFloatSamples (file.format))
+            return file.output.getFileName() + ": " + extensionOf (file.format).substring (1).toUpperCase() + " holds integer samples only: leave out --float";
 
-        for (auto b = files.begin(); b != a; ++b)
-            if (a->output == b->output)
-                return b->input.getFullPathName() + " and " + a->input.getFullPathName() + " would both be written to " + a->output.getFullPathName();
-    }
+    if (auto clash = clashes (files, layout.keepFolders))
+        return *clash;
 
     return files;
 }
@@ -113,14 +187,15 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& args, int defaultWo
     job.workers = defaultWorkers;
     juce::StringArray positional;
     std::optional<OutputFormat> format;
-    std::optional<juce::File> outDir;
+    OutputLayout layout;
+    bool overwrite = false;
     const auto cwd = juce::File::getCurrentWorkingDirectory();
 
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
         const auto needsValue = arg == "--mode" || arg == "--amount" || arg == "--state" || arg == "--block" || arg == "--format"
-                                || arg == "--out-dir" || arg == "-j";
+                                || arg == "--out-dir" || arg == "--relative-to" || arg == "-j";
 
         if (needsValue && i + 1 >= args.size())
             return arg + " needs a value";
@@ -148,9 +223,11 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& args, int defaultWo
         else if (arg == "--state")
         {
             const juce::File stateFile = cwd.getChildFile (args[++i]);
+            juce::FileInputStream stream (stateFile);
+            if (stream.failedToOpen())
+                return "cannot read state file " + stateFile.getFullPathName() + ": " + stream.getStatus().getErrorMessage();
             juce::MemoryBlock state;
-            if (! stateFile.existsAsFile() || ! stateFile.loadFileAsData (state))
-                return "cannot read state file " + stateFile.getFullPathName();
+            stream.readIntoMemoryBlock (state);
             if (! isAcceptableState (state))
                 return "state file " + stateFile.getFullPathName() + " is not a KALVO state";
             job.settings.state = std::move (state);
@@ -170,9 +247,24 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& args, int defaultWo
         }
         else if (arg == "--out-dir")
         {
-            outDir = cwd.getChildFile (args[++i]);
-            if (! outDir->isDirectory())
-                return "output folder " + outDir->getFullPathName() + " does not exist";
+            layout.folder = cwd.getChildFile (args[++i]);
+            if (layout.folder->existsAsFile())
+                return "output folder " + layout.folder->getFullPathName() + " is a file";
+        }
+        else if (arg == "--keep-folders")
+        {
+            layout.keepFolders = true;
+        }
+        else if (arg == "--relative-to")
+        {
+            layout.keepFolders = true;
+            layout.relativeTo = cwd.getChildFile (args[++i]);
+            if (! layout.relativeTo->isDirectory())
+                return "folder " + layout.relativeTo->getFullPathName() + " given to --relative-to does not exist";
+        }
+        else if (arg == "--overwrite")
+        {
+            overwrite = true;
         }
         else if (arg == "-j")
         {
@@ -203,11 +295,13 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& args, int defaultWo
         }
     }
 
-    auto planned = planFiles (positional, outDir, format, job.floatOutput);
+    auto planned = planFiles (positional, layout, format, job.floatOutput);
     if (const auto* error = std::get_if<juce::String> (&planned))
         return *error;
 
     job.files = std::move (std::get<std::vector<FileJob>> (planned));
+    for (auto& file : job.files)
+        file.replaceReadOnly = overwrite;
     return job;
 }
 } // namespace kalvo::offline

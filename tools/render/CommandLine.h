@@ -14,6 +14,8 @@ struct FileJob
     juce::File input;
     juce::File output;
     OutputFormat format = OutputFormat::wav;
+    bool makeFolders = false;     // create the output's folder, as mkdir -p would
+    bool replaceReadOnly = false; // replace an existing output even if it is read-only
 };
 
 /** A parsed command line of the renderer. */
@@ -25,6 +27,7 @@ struct RenderJob
     int workers = 1;
     bool quiet = false;
 };
+
 
 struct HelpRequest
 {

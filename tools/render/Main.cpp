@@ -7,6 +7,7 @@
 int main (int argc, char** argv)
 {
     using namespace kalvo::offline;
+    StopSignals stopSignals; // before any thread starts
 
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
@@ -22,12 +23,16 @@ int main (int argc, char** argv)
 
     if (const auto* error = std::get_if<juce::String> (&parsed))
     {
-        std::cerr << "kalvo-render: " << *error << std::endl;
+        for (const auto& line : juce::StringArray::fromLines (*error))
+            std::cerr << "kalvo-render: " << line << std::endl;
         return 1;
     }
 
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto& job = std::get<RenderJob> (parsed);
     BatchConsole console (static_cast<int> (job.files.size()), ! job.quiet && isatty (STDERR_FILENO) != 0);
-    return renderBatch (job, console) == 0 ? 0 : 1;
+    const auto outcome = renderBatch (job, console, stopSignals);
+    if (outcome.stopSignal != 0)
+        stopSignals.endWith (outcome.stopSignal);
+    return outcome.failedFiles == 0 ? 0 : 1;
 }

@@ -5,6 +5,21 @@
 
 namespace kalvo::offline
 {
+namespace
+{
+/** Samples beyond full scale, as an integer writer clips them. */
+juce::int64 countOvers (const juce::AudioBuffer<float>& block, int start, int frames)
+{
+    juce::int64 overs = 0;
+    for (int ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        const auto* samples = block.getReadPointer (ch, start);
+        overs += std::count_if (samples, samples + frames, [] (float x) { return std::abs (x) > 1.0f; });
+    }
+    return overs;
+}
+} // namespace
+
 OfflineRenderer::OfflineRenderer (const RenderSettings& renderSettings)
     : settings (renderSettings)
 {
@@ -42,6 +57,12 @@ bool OfflineRenderer::run (int channels, double sampleRate, juce::int64 inputLen
 
     for (juce::int64 start = 0; ok && start < totalLength; start += settings.blockSize)
     {
+        if (stopRequested != nullptr && stopRequested->load (std::memory_order_relaxed))
+        {
+            ok = false;
+            break;
+        }
+
         const auto length = static_cast<int> (std::min<juce::int64> (settings.blockSize, totalLength - start));
         const auto inputFrames = static_cast<int> (std::clamp<juce::int64> (inputLength - start, 0, length));
         juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), channels, length);
@@ -68,14 +89,20 @@ bool OfflineRenderer::run (int channels, double sampleRate, juce::int64 inputLen
 bool OfflineRenderer::render (juce::AudioFormatReader& source, juce::AudioFormatWriter& sink, const ProgressCallback& progress)
 {
     const auto channels = static_cast<int> (source.numChannels);
+    const auto clips = ! sink.isFloatingPoint();
+    clipped = 0;
     return run (
         channels,
         source.sampleRate,
         source.lengthInSamples,
         [&source] (juce::AudioBuffer<float>& block, juce::int64 position, int frames)
         { return source.read (&block, 0, frames, position, true, true); },
-        [&sink] (const juce::AudioBuffer<float>& block, int start, int frames)
-        { return sink.writeFromAudioSampleBuffer (block, start, frames); },
+        [this, &sink, clips] (const juce::AudioBuffer<float>& block, int start, int frames)
+        {
+            if (clips)
+                clipped += countOvers (block, start, frames);
+            return sink.writeFromAudioSampleBuffer (block, start, frames);
+        },
         progress);
 }
 

@@ -4,6 +4,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -31,8 +32,15 @@ class OfflineRenderer
 public:
     explicit OfflineRenderer (const RenderSettings& settings);
 
-    /** Streams the reader's mono or stereo audio into the writer; false if either fails. */
+    /** Streams the reader's mono or stereo audio into the writer; false if either fails or
+        the render was stopped. */
     bool render (juce::AudioFormatReader& source, juce::AudioFormatWriter& sink, const ProgressCallback& progress = {});
+
+    /** Renders stop between blocks once the flag is set. */
+    void stopWhen (const std::atomic<bool>& flag) { stopRequested = &flag; }
+
+    /** Samples beyond full scale that the last render gave an integer writer, which clips them. */
+    juce::int64 clippedSamples() const { return clipped; }
 
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, double sampleRate, const ProgressCallback& progress = {});
 
@@ -47,6 +55,8 @@ private:
 
     RenderSettings settings;
     HarloAudioProcessor processor;
+    const std::atomic<bool>* stopRequested = nullptr;
+    juce::int64 clipped = 0;
 };
 
 /** True if the block is a state the processor would accept. */

@@ -2,6 +2,13 @@
 
 #include "tools/render/SoundFileWriter.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kalvo::offline
 {
 namespace
@@ -11,18 +18,28 @@ constexpr int floatBits = 32;
 
 /** WAV keeps the framework's writer, whose files earlier versions wrote byte for byte and
     which turns into RF64 past 4 GB by itself. */
-std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& file, double sampleRate, int channels, bool floatSamples)
+std::unique_ptr<juce::AudioFormatWriter> createWavWriter (std::unique_ptr<juce::FileOutputStream>& stream, double sampleRate, int channels, bool floatSamples)
 {
-    auto stream = file.createOutputStream();
-    if (stream == nullptr)
-        return nullptr;
-
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
         wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (channels), floatSamples ? floatBits : integerBits, {}, 0));
     if (writer != nullptr)
         stream.release(); // the writer owns it now
     return writer;
+}
+
+/** Read-only by its permissions even to the superuser, who may write anything. */
+bool isReadOnly (const juce::File& file)
+{
+    struct stat info {};
+    if (stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return false;
+    return access (file.getFullPathName().toRawUTF8(), W_OK) != 0 || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+juce::String systemReason()
+{
+    return std::strerror (errno);
 }
 } // namespace
 
@@ -39,10 +56,24 @@ std::variant<std::unique_ptr<PendingOutput>, juce::String> PendingOutput::create
 
     std::unique_ptr<PendingOutput> output (new PendingOutput (target));
     const auto& file = output->temporary.getFile();
+
+    // Opened here for every format, so that a failure comes with the system's reason.
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (stream->failedToOpen())
+        return "cannot write to " + parent.getFullPathName() + ": " + stream->getStatus().getErrorMessage();
+
     if (format == OutputFormat::wav)
-        output->audioWriter = createWavWriter (file, sampleRate, channels, floatSamples);
+    {
+        output->wavStream = stream.get();
+        output->audioWriter = createWavWriter (stream, sampleRate, channels, floatSamples);
+    }
     else
-        output->audioWriter = SoundFileWriter::open (file, format, sampleRate, channels, floatSamples);
+    {
+        stream.reset();
+        auto writer = SoundFileWriter::open (file, format, sampleRate, channels, floatSamples);
+        output->soundFileWriter = writer.get();
+        output->audioWriter = std::move (writer);
+    }
 
     if (output->audioWriter == nullptr)
         return "cannot write to " + parent.getFullPathName();
@@ -50,17 +81,52 @@ std::variant<std::unique_ptr<PendingOutput>, juce::String> PendingOutput::create
     return output;
 }
 
+juce::String PendingOutput::failureReason() const
+{
+    if (wavStream != nullptr)
+        return wavStream->getStatus().getErrorMessage();
+    if (soundFileWriter != nullptr)
+        return soundFileWriter->errorText();
+    return {};
+}
+
+juce::String PendingOutput::writeFailure() const
+{
+    return "writing " + target.getFullPathName() + " failed: " + failureReason();
+}
+
 juce::Result PendingOutput::commit()
 {
-    const auto flushed = audioWriter->flush();
-    audioWriter.reset(); // closes the file
-
+    // The framework's WAV writer reports no failure of its last write: its stream does.
+    const auto flushed = audioWriter->flush() && (wavStream == nullptr || wavStream->getStatus().wasOk())
+                         && (soundFileWriter == nullptr || soundFileWriter->finish());
     if (! flushed)
-        return juce::Result::fail ("writing " + target.getFullPathName() + " failed");
+        return juce::Result::fail (writeFailure());
 
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("cannot move the result into place at " + target.getFullPathName());
+    audioWriter.reset(); // closes the file
+    wavStream = nullptr;
+    soundFileWriter = nullptr;
 
+    if (std::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return juce::Result::fail ("cannot move the result into place at " + target.getFullPathName() + ": " + systemReason());
+
+    return juce::Result::ok();
+}
+
+juce::Result refuseReadOnlyTarget (const juce::File& target, bool replaceReadOnly)
+{
+    // Renaming into place would go around the file's permissions.
+    if (! replaceReadOnly && isReadOnly (target))
+        return juce::Result::fail (target.getFullPathName() + " is read-only: give --overwrite to replace it");
+    return juce::Result::ok();
+}
+
+juce::Result makeFolderOf (const juce::File& target)
+{
+    std::error_code error;
+    std::filesystem::create_directories (target.getParentDirectory().getFullPathName().toStdString(), error);
+    if (error)
+        return juce::Result::fail ("cannot make the folder " + target.getParentDirectory().getFullPathName() + ": " + error.message());
     return juce::Result::ok();
 }
 
@@ -72,7 +138,7 @@ juce::Result writeAtomically (const juce::File& target, OutputFormat format, con
 
     auto& output = *std::get<std::unique_ptr<PendingOutput>> (created);
     if (! output.writer().writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-        return juce::Result::fail ("writing " + target.getFullPathName() + " failed");
+        return juce::Result::fail (output.writeFailure());
 
     return output.commit();
 }

@@ -2,6 +2,8 @@
 
 #include <sndfile.h>
 
+#include <array>
+
 namespace kalvo::offline
 {
 namespace
@@ -21,16 +23,62 @@ unsigned int integerBits (int format)
 }
 
 constexpr unsigned int floatBits = 32;
+
+/** Bytes per sample of an uncompressed encoding; 0 for compressed ones. */
+int bytesPerSample (int format)
+{
+    switch (format & SF_FORMAT_SUBMASK)
+    {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8: return 1;
+        case SF_FORMAT_PCM_16: return 2;
+        case SF_FORMAT_PCM_24: return 3;
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT: return 4;
+        case SF_FORMAT_DOUBLE: return 8;
+        default: return 0;
+    }
+}
+
+/** The frames a WAV or AIFF header promises when the file holds fewer. libsndfile reads
+    what is there and notes the difference only in its log, as "data : 40000 (should be
+    28002)" (WAV, RF64) or "SSND : ..." (AIFF, whose chunk also holds 8 bytes of offsets). */
+juce::int64 framesPromisedByHeader (SNDFILE* handle, int format, int channels, juce::int64 framesThere)
+{
+    const auto frameBytes = bytesPerSample (format) * channels;
+    if (frameBytes <= 0)
+        return framesThere;
+
+    std::array<char, 8192> log {};
+    sf_command (handle, SFC_GET_LOG_INFO, log.data(), static_cast<int> (log.size()));
+    for (const auto& line : juce::StringArray::fromLines (log.data()))
+    {
+        const auto chunk = line.upToFirstOccurrenceOf (":", false, false).trim();
+        if ((chunk == "data" || chunk == "SSND") && line.contains ("(should be"))
+        {
+            const auto header = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+            const auto audioBytes = chunk == "SSND" ? header - 8 : header;
+            return juce::jmax (framesThere, audioBytes / frameBytes);
+        }
+    }
+    return framesThere;
+}
 } // namespace
 
 std::variant<std::unique_ptr<SoundFileReader>, juce::String> SoundFileReader::open (const juce::File& file)
 {
+    // libsndfile says only that it failed to open; the system says why.
+    if (const juce::FileInputStream readable (file); readable.failedToOpen())
+        return "cannot read it: " + readable.getStatus().getErrorMessage();
+
     SF_INFO info {};
     auto* handle = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
     if (handle == nullptr)
         return juce::String ("not an audio file this tool can read (WAV, AIFF, FLAC, Ogg Vorbis or MP3)");
 
-    return std::unique_ptr<SoundFileReader> (new SoundFileReader (handle, info.format, info.channels, info.samplerate, info.frames));
+    std::unique_ptr<SoundFileReader> reader (new SoundFileReader (handle, info.format, info.channels, info.samplerate, info.frames));
+    reader->promised = framesPromisedByHeader (handle, info.format, info.channels, info.frames);
+    return reader;
 }
 
 SoundFileReader::SoundFileReader (sf_private_tag* fileHandle, int format, int channels, double rate, juce::int64 frames)
@@ -39,6 +87,7 @@ SoundFileReader::SoundFileReader (sf_private_tag* fileHandle, int format, int ch
     sampleRate = rate;
     numChannels = static_cast<unsigned int> (juce::jmax (0, channels));
     lengthInSamples = frames;
+    promised = frames;
     bitsPerSample = integerBits (format);
     usesFloatingPointData = bitsPerSample == 0;
     if (usesFloatingPointData)
@@ -65,6 +114,7 @@ bool SoundFileReader::readSamples (int* const* destChannels, int numDestChannels
     const auto got = usesFloatingPointData ? sf_readf_float (handle, reinterpret_cast<float*> (interleaved.data()), numSamples)
                                            : sf_readf_int (handle, interleaved.data(), numSamples);
     position = startSampleInFile + got;
+    delivered = juce::jmax (delivered, position);
 
     // A decoder may find fewer frames than its header promised: the rest is silence.
     std::fill (interleaved.begin() + static_cast<std::ptrdiff_t> (got * channels), interleaved.end(), 0);

@@ -22,11 +22,20 @@ public:
 
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile, int numSamples) override;
 
+    /** Frames the file's header promises: more than lengthInSamples for a WAV or AIFF file
+        cut short, whose length is what is there. */
+    juce::int64 promisedFrames() const { return promised; }
+
+    /** Frames the decoder has delivered so far; what it could not deliver reads as silence. */
+    juce::int64 deliveredFrames() const { return delivered; }
+
 private:
     explicit SoundFileReader (sf_private_tag* handle, int format, int channels, double rate, juce::int64 frames);
 
     sf_private_tag* handle;
     juce::int64 position = 0;
+    juce::int64 promised = 0;
+    juce::int64 delivered = 0;
     std::vector<int> interleaved; // ints or floats, as the file holds them
 
     JUCE_DECLARE_NON_COPYABLE (SoundFileReader)

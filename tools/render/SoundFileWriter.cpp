@@ -2,6 +2,10 @@
 
 #include <sndfile.h>
 
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
 namespace kalvo::offline
 {
 namespace
@@ -43,13 +47,37 @@ SoundFileWriter::SoundFileWriter (sf_private_tag* fileHandle, double rate, int c
 
 SoundFileWriter::~SoundFileWriter()
 {
-    sf_close (handle);
+    if (handle != nullptr)
+        sf_close (handle);
+}
+
+bool SoundFileWriter::finish()
+{
+    // FLAC's encoder writes what it still holds only now.
+    errno = 0;
+    const auto closed = sf_close (std::exchange (handle, nullptr)) == SF_ERR_NO_ERROR;
+    if (! closed && systemError == 0)
+        systemError = errno;
+    return closed;
 }
 
 bool SoundFileWriter::flush()
 {
     sf_write_sync (handle);
     return sf_error (handle) == SF_ERR_NO_ERROR;
+}
+
+juce::String SoundFileWriter::errorText() const
+{
+    // libFLAC's failures reach libsndfile only as "problem with initialization of the flac
+    // decoder" and the like: the system's own reason, kept when the write failed, says more.
+    if (systemError != 0 && (handle == nullptr || sf_error (handle) != SF_ERR_SYSTEM))
+        return std::strerror (systemError);
+    if (handle == nullptr)
+        return {};
+
+    // libsndfile words a system error as "System error : No space left on device."
+    return juce::String (sf_strerror (handle)).fromLastOccurrenceOf ("System error : ", false, false).trimCharactersAtEnd (".");
 }
 
 bool SoundFileWriter::write (const int** samplesToWrite, int numSamples)
@@ -61,8 +89,11 @@ bool SoundFileWriter::write (const int** samplesToWrite, int numSamples)
         for (int i = 0; i < numSamples; ++i)
             interleaved[static_cast<size_t> (i * channels + ch)] = samplesToWrite[ch][i];
 
+    errno = 0;
     const auto written = usesFloatingPointData ? sf_writef_float (handle, reinterpret_cast<const float*> (interleaved.data()), numSamples)
                                                : sf_writef_int (handle, interleaved.data(), numSamples);
+    if (written != numSamples && systemError == 0)
+        systemError = errno;
     return written == numSamples;
 }
 } // namespace kalvo::offline

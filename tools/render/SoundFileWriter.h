@@ -26,11 +26,18 @@ public:
     /** Writes the header and hands everything to the system; false after any error. */
     bool flush() override;
 
+    /** Writes what the encoder still holds and closes the file; false if that failed. */
+    bool finish();
+
+    /** The system's reason for the last error, as "No space left on device". */
+    juce::String errorText() const;
+
 private:
     SoundFileWriter (sf_private_tag* handle, double rate, int channels, bool floatSamples);
 
     sf_private_tag* handle;
     std::vector<int> interleaved; // ints or floats, as the file takes them
+    int systemError = 0;          // errno when the first write failed
 
     JUCE_DECLARE_NON_COPYABLE (SoundFileWriter)
 };

@@ -1,0 +1,267 @@
+#!/usr/bin/env python3
+"""kalvo-render where users met faults: interrupted batches, sample libraries with shared
+file names, overs, truncated inputs, file errors and their reasons, mode labels and
+read-only outputs."""
+
+import os
+import resource
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+import numpy as np
+import soundfile as sf
+
+RENDER = Path(sys.argv.pop(1))
+RATE = 48000
+
+
+def tone(seconds, peak, channels=2, seed=3):
+    """Drum-like bursts over a low tone, scaled to the given peak."""
+    rng = np.random.default_rng(seed)
+    t = np.arange(int(seconds * RATE)) / RATE
+    bursts = np.exp(-30 * (t % 0.25)) * rng.standard_normal(t.size)
+    signal_ = 0.6 * np.sin(2 * np.pi * 60 * t) + bursts
+    stereo = np.stack([signal_, np.roll(signal_, 100)][:channels], axis=1)
+    return peak * stereo / np.max(np.abs(stereo))
+
+
+def write(path, audio, subtype="PCM_16"):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    sf.write(path, audio, RATE, subtype=subtype)
+    return path
+
+
+def ignoring_permissions_is_dropped():
+    """The superuser writes anywhere; without these capabilities it meets permissions as a user does."""
+    return ["setpriv", "--bounding-set=-dac_override,-dac_read_search"] if os.geteuid() == 0 else []
+
+
+class RenderTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = Path(tempfile.mkdtemp())
+
+    def render(self, *args, prefix=(), **kwargs):
+        return subprocess.run([*prefix, str(RENDER), *map(str, args)], capture_output=True, text=True, **kwargs)
+
+    def assert_renders(self, *args):
+        result = self.render(*args)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result
+
+    def hidden_files(self, folder):
+        return [p for p in folder.rglob(".*")]
+
+
+class InterruptTest(RenderTest):
+    """A stop signal sent to a running batch."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.inputs_dir = Path(tempfile.mkdtemp())
+        short = tone(1, 0.5)
+        long = tone(90, 0.5)
+        cls.inputs = [write(cls.inputs_dir / name, audio) for name, audio in
+                      [("short1.wav", short), ("short2.wav", short), ("long1.wav", long), ("long2.wav", long)]]
+
+    def test_stop_signals_remove_unfinished_files_and_keep_finished_ones(self):
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                out = self.dir / sig.name
+                process = subprocess.Popen([str(RENDER), *map(str, self.inputs), "--out-dir", str(out), "-j", "2", "--mode", "Perc"],
+                                           stderr=subprocess.PIPE, text=True)
+                # Signalled once the short files are in place and a long one is being written.
+                deadline = time.monotonic() + 60
+                while time.monotonic() < deadline and not (
+                        (out / "short1.wav").exists() and (out / "short2.wav").exists()
+                        and any(p.name.startswith(".long") for p in out.glob(".*"))):
+                    time.sleep(0.005)
+                process.send_signal(sig)
+                _, stderr = process.communicate(timeout=60)
+
+                self.assertEqual(process.returncode, -sig, f"ends as the signal would end it\n{stderr}")
+                self.assertEqual(self.hidden_files(out), [], "no temporary file left behind")
+                self.assertEqual(sorted(p.name for p in out.iterdir()), ["short1.wav", "short2.wav"])
+                for name in ("short1.wav", "short2.wav"):
+                    self.assertEqual(sf.info(out / name).frames, RATE, "finished outputs are whole")
+
+
+class SampleLibraryTest(RenderTest):
+    """Kits keep the same file names in different folders."""
+
+    def setUp(self):
+        super().setUp()
+        self.library = self.dir / "library"
+        self.kick = tone(0.3, 0.5, seed=1)
+        self.inputs = [
+            write(self.library / "kitA" / "kick.wav", self.kick),
+            write(self.library / "kitA" / "snare.wav", tone(0.3, 0.5, seed=2)),
+            write(self.library / "kitB" / "kick.wav", tone(0.3, 0.4, seed=3)),
+            write(self.library / "kitB" / "tops" / "hat.flac", tone(0.2, 0.3, seed=4)),
+            write(self.library / "kitC" / "kick.flac", tone(0.3, 0.3, seed=5)),
+        ]
+
+    def test_every_clash_is_named(self):
+        out = self.dir / "out"
+        result = self.render(*self.inputs, "--out-dir", out, "--format", "wav")
+        self.assertEqual(result.returncode, 1)
+        lines = result.stderr.splitlines()
+        kicks = [str(p) for p in self.inputs if p.stem == "kick"]
+        self.assertEqual(lines[0], f"kalvo-render: {kicks[0]}, {kicks[1]} and {kicks[2]} would all be written to {out / 'kick.wav'}")
+        self.assertIn("--keep-folders", lines[-1])
+        self.assertEqual(len(lines), 2, result.stderr)
+        self.assertFalse(out.exists(), "nothing is made before the batch is accepted")
+
+    def test_keep_folders_from_the_inputs_common_folder_or_a_given_base(self):
+        single = self.dir / "single.wav"
+        self.assert_renders(self.inputs[0], single, "--mode", "Perc", "--amount", "0.7")
+        cases = {
+            "common folder": ((), ""),
+            "base above it": (("--relative-to", self.dir), "library/"),
+        }
+        for case, (options, prefix) in cases.items():
+            with self.subTest(case):
+                out = self.dir / "made" / "on" / "demand" / case.replace(" ", "-")
+                self.assert_renders(*self.inputs, "--out-dir", out, "--keep-folders", *options, "--mode", "Perc", "--amount", "0.7")
+                written = sorted(str(p.relative_to(out)) for p in out.rglob("*") if p.is_file())
+                expected = sorted(prefix + name for name in
+                                  ["kitA/kick.wav", "kitA/snare.wav", "kitB/kick.wav", "kitB/tops/hat.flac", "kitC/kick.flac"])
+                self.assertEqual(written, expected)
+                self.assertEqual((out / prefix / "kitA" / "kick.wav").read_bytes(), single.read_bytes())
+
+    def test_bad_layouts_are_refused(self):
+        a_file = self.dir / "a-file"
+        a_file.write_text("")
+        cases = {
+            "input outside the base": ([*self.inputs, "--out-dir", self.dir / "o", "--relative-to", self.library / "kitA"], "is not inside"),
+            "base missing": ([*self.inputs, "--out-dir", self.dir / "o", "--relative-to", self.dir / "none"], "does not exist"),
+            "output folder is a file": ([*self.inputs, "--out-dir", a_file, "--keep-folders"], "is a file"),
+            "keep folders without an output folder": ([self.inputs[0], self.dir / "x.wav", "--keep-folders"], "need --out-dir"),
+        }
+        for case, (args, message) in cases.items():
+            with self.subTest(case):
+                result = self.render(*args)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(message, result.stderr)
+                self.assertFalse((self.dir / "o").exists())
+
+
+class OversTest(RenderTest):
+    def test_integer_outputs_say_how_many_samples_clipped(self):
+        source = write(self.dir / "hot.wav", tone(2, 10 ** (-3 / 20)))
+        settings = ("--mode", "Perc", "--amount", "0.7")
+        floats = self.dir / "float.wav"
+        result = self.assert_renders(source, floats, "--float", *settings)
+        self.assertEqual(result.stderr, "", "floats keep the overs: nothing to say")
+        audio, _ = sf.read(floats)
+        overs = int(np.sum(np.abs(audio.astype(np.float32)) > 1.0))
+        self.assertGreater(overs, 0, "the plug-in's own output goes beyond full scale")
+
+        for name in ("out.wav", "out.flac", "out.aiff"):
+            with self.subTest(name):
+                result = self.assert_renders(source, self.dir / name, *settings)
+                self.assertEqual(result.stderr,
+                                 f"kalvo-render: {source}: clipped {overs} samples in {self.dir / name}: "
+                                 "--float keeps what goes beyond full scale\n")
+                written, _ = sf.read(self.dir / name)
+                np.testing.assert_allclose(written, np.clip(audio, -1, 1), atol=2 ** -22)
+
+
+class TruncatedInputTest(RenderTest):
+    def test_a_file_cut_short_renders_what_is_there_with_a_warning(self):
+        whole = write(self.dir / "whole.wav", tone(0.5, 0.5))
+        data = whole.read_bytes()
+        frames_there = 14400
+        cut = self.dir / "cut.wav"
+        cut.write_bytes(data[: 44 + 4 * frames_there + 2])  # a partial frame at the end too
+        out = self.dir / "out.wav"
+        result = self.assert_renders(cut, out)
+        self.assertEqual(result.stderr, f"kalvo-render: {cut}: the file ends early: read {frames_there} of the 24000 frames its "
+                                        "header promises (0.300 s of 0.500 s)\n")
+        self.assertEqual(sf.info(out).frames, frames_there)
+        self.assertEqual(self.render(whole, self.dir / "whole-out.wav").stderr, "", "a whole file gives no warning")
+
+
+class ErrorReasonTest(RenderTest):
+    """Every file error carries the system's reason."""
+
+    def test_file_errors_say_why(self):
+        source = write(self.dir / "in.wav", tone(0.5, 0.5))
+        locked = self.dir / "locked"
+        locked.mkdir()
+        locked.chmod(0o555)
+        unreadable = write(self.dir / "secret.wav", tone(0.1, 0.5))
+        unreadable.chmod(0o000)
+        state = self.dir / "state.bin"
+        state.write_bytes(b"")
+        state.chmod(0o000)
+        no_permission = ignoring_permissions_is_dropped()
+
+        def no_file_size():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (0, resource.RLIM_INFINITY))
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+        cases = {
+            "read-only output folder": ([source, locked / "out.wav"], {"prefix": no_permission}, f"cannot write to {locked}: Permission denied"),
+            "read-only kept folder": ([source, "--out-dir", locked / "sub"], {"prefix": no_permission},
+                                      f"cannot make the folder {locked / 'sub'}: Permission denied"),
+            "unreadable input": ([unreadable, self.dir / "o.wav"], {"prefix": no_permission}, "cannot read it: Permission denied"),
+            "unreadable state": ([source, self.dir / "o.wav", "--state", state], {"prefix": no_permission}, "Permission denied"),
+            "full disk, wav": ([source, self.dir / "o.wav"], {"preexec_fn": no_file_size}, "o.wav failed: File too large"),
+            "full disk, flac": ([source, self.dir / "o.flac"], {"preexec_fn": no_file_size}, "File too large"),
+        }
+        for case, (args, options, message) in cases.items():
+            with self.subTest(case):
+                result = self.render(*args, **options)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(message, result.stderr)
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                self.assertEqual(sorted(p.name for p in self.dir.iterdir()), ["in.wav", "locked", "secret.wav", "state.bin"])
+                self.assertEqual(list(locked.iterdir()), [])
+
+
+class ModeLabelTest(RenderTest):
+    def test_button_labels_name_modes_in_any_case(self):
+        source = write(self.dir / "in.wav", tone(0.5, 0.5))
+        for name, label in [("Vocal", "VOC"), ("Perc", "PERC"), ("Extra", "extra"), ("Vocal", "voc")]:
+            with self.subTest(label):
+                by_name, by_label = self.dir / "name.wav", self.dir / "label.wav"
+                self.assert_renders(source, by_name, "--mode", name, "--amount", "1")
+                self.assert_renders(source, by_label, "--mode", label, "--amount", "1")
+                self.assertEqual(by_name.read_bytes(), by_label.read_bytes())
+        self.assertIn("Vocal (VOC)", self.render(source, by_name, "--mode", "VOCALS").stderr)
+
+
+class ReadOnlyOutputTest(RenderTest):
+    def test_read_only_outputs_are_kept_unless_overwrite_asks(self):
+        source = write(self.dir / "in.wav", tone(0.5, 0.5))
+        for mode in ("single", "batch"):
+            with self.subTest(mode):
+                out_dir = self.dir / mode
+                out_dir.mkdir()
+                out = out_dir / "in.wav"
+                out.write_bytes(b"keep me")
+                out.chmod(0o444)
+                args = [source, out] if mode == "single" else [source, "--out-dir", out_dir]
+
+                refused = self.render(*args)
+                self.assertEqual(refused.returncode, 1)
+                self.assertIn(f"{out} is read-only: give --overwrite to replace it", refused.stderr)
+                self.assertEqual(out.read_bytes(), b"keep me")
+                self.assertEqual(self.hidden_files(out_dir), [])
+
+                self.assert_renders(*args, "--overwrite")
+                self.assertEqual(sf.info(out).frames, RATE // 2)
+
+                out.chmod(0o644)
+                out.write_bytes(b"ordinary")
+                self.assert_renders(*args)
+                self.assertEqual(sf.info(out).frames, RATE // 2, "writable outputs are replaced as before")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
