@@ -110,6 +110,12 @@ target_compile_definitions(Kalvo
         JUCE_REPORT_APP_USAGE=0)
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    # JACK beside ALSA in the Standalone's audio settings. JUCE opens libjack when it lists
+    # devices, so the app still starts where JACK is not installed; only the module that
+    # holds the devices needs the flag.
+    set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"
+        PROPERTIES COMPILE_DEFINITIONS JUCE_JACK=1)
+
     # Debian strips JUCE's bundled image and compression libraries; use the system's.
     find_package(PNG REQUIRED)
     find_package(JPEG REQUIRED)
