@@ -64,30 +64,40 @@ class InterruptTest(RenderTest):
     def setUpClass(cls):
         cls.inputs_dir = Path(tempfile.mkdtemp())
         short = tone(1, 0.5)
-        long = tone(90, 0.5)
+        long = tone(45, 0.5)
         cls.inputs = [write(cls.inputs_dir / name, audio) for name, audio in
                       [("short1.wav", short), ("short2.wav", short), ("long1.wav", long), ("long2.wav", long)]]
+
+    def interrupt(self, out, sig, **options):
+        """Sends the signal once the short files are in place and a long one is being written."""
+        process = subprocess.Popen([str(RENDER), *map(str, self.inputs), "--out-dir", str(out), "-j", "2", "--mode", "Perc"],
+                                   stderr=subprocess.PIPE, text=True, **options)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and not (
+                (out / "short1.wav").exists() and (out / "short2.wav").exists()
+                and any(p.name.startswith(".long") for p in out.glob(".*"))):
+            time.sleep(0.005)
+        process.send_signal(sig)
+        _, stderr = process.communicate(timeout=60)
+        return process.returncode, stderr
 
     def test_stop_signals_remove_unfinished_files_and_keep_finished_ones(self):
         for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=sig.name):
                 out = self.dir / sig.name
-                process = subprocess.Popen([str(RENDER), *map(str, self.inputs), "--out-dir", str(out), "-j", "2", "--mode", "Perc"],
-                                           stderr=subprocess.PIPE, text=True)
-                # Signalled once the short files are in place and a long one is being written.
-                deadline = time.monotonic() + 60
-                while time.monotonic() < deadline and not (
-                        (out / "short1.wav").exists() and (out / "short2.wav").exists()
-                        and any(p.name.startswith(".long") for p in out.glob(".*"))):
-                    time.sleep(0.005)
-                process.send_signal(sig)
-                _, stderr = process.communicate(timeout=60)
-
-                self.assertEqual(process.returncode, -sig, f"ends as the signal would end it\n{stderr}")
+                status, stderr = self.interrupt(out, sig)
+                self.assertEqual(status, -sig, f"ends as the signal would end it\n{stderr}")
                 self.assertEqual(self.hidden_files(out), [], "no temporary file left behind")
                 self.assertEqual(sorted(p.name for p in out.iterdir()), ["short1.wav", "short2.wav"])
                 for name in ("short1.wav", "short2.wav"):
                     self.assertEqual(sf.info(out / name).frames, RATE, "finished outputs are whole")
+
+    def test_a_signal_ignored_on_entry_stays_ignored(self):
+        """As under nohup, or a non-interactive shell's background job and SIGINT."""
+        out = self.dir / "nohup"
+        status, stderr = self.interrupt(out, signal.SIGHUP, preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+        self.assertEqual(status, 0, stderr)
+        self.assertEqual(sorted(p.name for p in out.iterdir()), ["long1.wav", "long2.wav", "short1.wav", "short2.wav"])
 
 
 class SampleLibraryTest(RenderTest):

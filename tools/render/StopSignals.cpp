@@ -9,7 +9,12 @@ StopSignals::StopSignals()
 {
     sigemptyset (&stopSet);
     for (const auto signal : { SIGINT, SIGTERM, SIGHUP })
-        sigaddset (&stopSet, signal);
+    {
+        // A signal ignored on entry stays ignored: nohup, and a shell's background jobs.
+        struct sigaction current {};
+        if (sigaction (signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+            sigaddset (&stopSet, signal);
+    }
     pthread_sigmask (SIG_BLOCK, &stopSet, nullptr);
 }
 

@@ -13,7 +13,7 @@ class StopSignals
 {
 public:
     /** Blocks the signals in the calling thread and in every thread it starts afterwards:
-        create it first in main. */
+        create it first in main. A signal already ignored (nohup) is left ignored. */
     StopSignals();
 
     /** Waits up to the given time; the signal that arrived, or 0. */
