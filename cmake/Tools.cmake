@@ -10,6 +10,7 @@ set(KALVO_OFFLINE_SOURCES
     tools/render/OutputFormat.cpp
     tools/render/SoundFileReader.cpp
     tools/render/SoundFileWriter.cpp
+    tools/render/CheckedFileStream.cpp
     tools/render/PendingOutput.cpp
     tools/render/BatchConsole.cpp
     tools/render/BatchRender.cpp

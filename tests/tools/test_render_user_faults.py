@@ -211,8 +211,11 @@ class ErrorReasonTest(RenderTest):
         state.chmod(0o000)
         no_permission = ignoring_permissions_is_dropped()
 
-        def no_file_size():
-            resource.setrlimit(resource.RLIMIT_FSIZE, (0, resource.RLIM_INFINITY))
+        long_source = write(self.dir / "long.wav", tone(2, 0.5))
+
+        def small_disk():
+            """Files stop growing at 100 kB, part-way through a write, as on a full disk."""
+            resource.setrlimit(resource.RLIMIT_FSIZE, (100_000, resource.RLIM_INFINITY))
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
 
         cases = {
@@ -221,8 +224,9 @@ class ErrorReasonTest(RenderTest):
                                       f"cannot make the folder {locked / 'sub'}: Permission denied"),
             "unreadable input": ([unreadable, self.dir / "o.wav"], {"prefix": no_permission}, "cannot read it: Permission denied"),
             "unreadable state": ([source, self.dir / "o.wav", "--state", state], {"prefix": no_permission}, "Permission denied"),
-            "full disk, wav": ([source, self.dir / "o.wav"], {"preexec_fn": no_file_size}, "o.wav failed: File too large"),
-            "full disk, flac": ([source, self.dir / "o.flac"], {"preexec_fn": no_file_size}, "File too large"),
+            "full disk, wav": ([long_source, self.dir / "o.wav"], {"preexec_fn": small_disk}, "o.wav failed: File too large"),
+            "full disk, flac": ([long_source, self.dir / "o.flac"], {"preexec_fn": small_disk}, "o.flac failed: File too large"),
+            "full disk, aiff": ([long_source, self.dir / "o.aiff"], {"preexec_fn": small_disk}, "o.aiff failed: File too large"),
         }
         for case, (args, options, message) in cases.items():
             with self.subTest(case):
@@ -230,7 +234,7 @@ class ErrorReasonTest(RenderTest):
                 self.assertEqual(result.returncode, 1)
                 self.assertIn(message, result.stderr)
                 self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
-                self.assertEqual(sorted(p.name for p in self.dir.iterdir()), ["in.wav", "locked", "secret.wav", "state.bin"])
+                self.assertEqual(sorted(p.name for p in self.dir.iterdir()), ["in.wav", "locked", "long.wav", "secret.wav", "state.bin"])
                 self.assertEqual(list(locked.iterdir()), [])
 
 

@@ -1,5 +1,6 @@
 #include "tools/render/PendingOutput.h"
 
+#include "tools/render/CheckedFileStream.h"
 #include "tools/render/SoundFileWriter.h"
 
 #include <cerrno>
@@ -18,7 +19,7 @@ constexpr int floatBits = 32;
 
 /** WAV keeps the framework's writer, whose files earlier versions wrote byte for byte and
     which turns into RF64 past 4 GB by itself. */
-std::unique_ptr<juce::AudioFormatWriter> createWavWriter (std::unique_ptr<juce::FileOutputStream>& stream, double sampleRate, int channels, bool floatSamples)
+std::unique_ptr<juce::AudioFormatWriter> createWavWriter (std::unique_ptr<CheckedFileStream>& stream, double sampleRate, int channels, bool floatSamples)
 {
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
@@ -58,9 +59,9 @@ std::variant<std::unique_ptr<PendingOutput>, juce::String> PendingOutput::create
     const auto& file = output->temporary.getFile();
 
     // Opened here for every format, so that a failure comes with the system's reason.
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (stream->failedToOpen())
-        return "cannot write to " + parent.getFullPathName() + ": " + stream->getStatus().getErrorMessage();
+    auto stream = std::make_unique<CheckedFileStream> (file);
+    if (! stream->openedOk())
+        return "cannot write to " + parent.getFullPathName() + ": " + stream->failure();
 
     if (format == OutputFormat::wav)
     {
@@ -84,7 +85,7 @@ std::variant<std::unique_ptr<PendingOutput>, juce::String> PendingOutput::create
 juce::String PendingOutput::failureReason() const
 {
     if (wavStream != nullptr)
-        return wavStream->getStatus().getErrorMessage();
+        return wavStream->failure();
     if (soundFileWriter != nullptr)
         return soundFileWriter->errorText();
     return {};
@@ -98,7 +99,7 @@ juce::String PendingOutput::writeFailure() const
 juce::Result PendingOutput::commit()
 {
     // The framework's WAV writer reports no failure of its last write: its stream does.
-    const auto flushed = audioWriter->flush() && (wavStream == nullptr || wavStream->getStatus().wasOk())
+    const auto flushed = audioWriter->flush() && (wavStream == nullptr || wavStream->close())
                          && (soundFileWriter == nullptr || soundFileWriter->finish());
     if (! flushed)
         return juce::Result::fail (writeFailure());

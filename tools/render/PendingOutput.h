@@ -9,6 +9,7 @@
 
 namespace kalvo::offline
 {
+class CheckedFileStream;
 class SoundFileWriter;
 
 /** An audio file written beside its target under a hidden name and renamed into place only
@@ -38,7 +39,7 @@ private:
     juce::TemporaryFile temporary;
     std::unique_ptr<juce::AudioFormatWriter> audioWriter;
     // Whichever of these audioWriter writes through, kept to ask for the reason of a failure.
-    juce::FileOutputStream* wavStream = nullptr;
+    CheckedFileStream* wavStream = nullptr;
     SoundFileWriter* soundFileWriter = nullptr;
 };
 
