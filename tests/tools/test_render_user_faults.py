@@ -195,6 +195,16 @@ class TruncatedInputTest(RenderTest):
         self.assertEqual(sf.info(out).frames, frames_there)
         self.assertEqual(self.render(whole, self.dir / "whole-out.wav").stderr, "", "a whole file gives no warning")
 
+    def test_a_flac_file_cut_short_renders_with_a_warning(self):
+        whole = write(self.dir / "whole.flac", tone(0.5, 0.5))
+        cut = self.dir / "cut.flac"
+        cut.write_bytes(whole.read_bytes()[: whole.stat().st_size // 2])
+        out = self.dir / "out.wav"
+        result = self.assert_renders(cut, out)
+        self.assertRegex(result.stderr, r"^kalvo-render: \S+cut.flac: the file ends early: read \d+ of the 24000 frames")
+        rendered, _ = sf.read(out)
+        self.assertEqual(len(rendered), 24000, "the length its header gives, silence where the data ends")
+
 
 class ErrorReasonTest(RenderTest):
     """Every file error carries the system's reason."""

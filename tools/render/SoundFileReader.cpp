@@ -105,6 +105,16 @@ bool SoundFileReader::readSamples (int* const* destChannels, int numDestChannels
     if (numSamples <= 0)
         return true;
 
+    // Beyond the end a decoder found early (a FLAC file cut short), what the header
+    // promised reads as silence.
+    if (decoderEnded && startSampleInFile >= position)
+    {
+        for (int ch = 0; ch < numDestChannels; ++ch)
+            if (auto* dest = destChannels[ch]; dest != nullptr)
+                std::fill_n (dest + startOffsetInDestBuffer, numSamples, 0);
+        return true;
+    }
+
     // Files are read front to back; seeking compressed formats is slow and not always exact.
     if (startSampleInFile != position && sf_seek (handle, startSampleInFile, SEEK_SET) < 0)
         return false;
@@ -115,6 +125,7 @@ bool SoundFileReader::readSamples (int* const* destChannels, int numDestChannels
                                            : sf_readf_int (handle, interleaved.data(), numSamples);
     position = startSampleInFile + got;
     delivered = juce::jmax (delivered, position);
+    decoderEnded = decoderEnded || got < numSamples;
 
     // A decoder may find fewer frames than its header promised: the rest is silence.
     std::fill (interleaved.begin() + static_cast<std::ptrdiff_t> (got * channels), interleaved.end(), 0);

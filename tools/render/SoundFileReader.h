@@ -36,6 +36,7 @@ private:
     juce::int64 position = 0;
     juce::int64 promised = 0;
     juce::int64 delivered = 0;
+    bool decoderEnded = false;
     std::vector<int> interleaved; // ints or floats, as the file holds them
 
     JUCE_DECLARE_NON_COPYABLE (SoundFileReader)
