@@ -9,7 +9,9 @@ namespace kalvo::offline
 {
 namespace
 {
-constexpr int redrawIntervalMs = 100;
+// How often the batch looks for a stop signal and redraws the bar; also how long it may
+// wait after its last file is done.
+constexpr int pollIntervalMs = 10;
 constexpr unsigned int maxChannels = 2;
 
 juce::String seconds (juce::int64 frames, double sampleRate)
@@ -115,7 +117,7 @@ BatchOutcome renderBatch (const RenderJob& job, BatchConsole& console, StopSigna
     int signal = 0;
     while (workersRunning > 0)
     {
-        if (const auto received = stopSignals.wait (redrawIntervalMs); received != 0 && signal == 0)
+        if (const auto received = stopSignals.wait (pollIntervalMs); received != 0 && signal == 0)
         {
             signal = received;
             stopping = true;
