@@ -16,7 +16,7 @@ packages=(
     libgtest-dev libbenchmark-dev libhwy-dev
     xvfb xauth lv2-dev sordi
     libclang-rt-19-dev liblilv-dev lv2file libsndfile1-dev xdotool
-    python3-fonttools
+    python3-fonttools python3-numpy python3-matplotlib
     clang-14 libclang-rt-14-dev valgrind
     ardour jalv jackd2
     lintian lilv-utils file
