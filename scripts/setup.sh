@@ -7,7 +7,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 deps="$root/.deps"
 
 # Debian 12 packages for the build, the tests, the LV2 checks, the round trip in Ardour,
-# jalv on a JACK dummy server (about 73 MB of downloads, 290 MB installed) and the packages.
+# jalv on a JACK dummy server (about 73 MB of downloads, 290 MB installed), the packages and
+# the measurement pictures (numpy, matplotlib).
 packages=(
     build-essential cmake ninja-build ccache pkg-config git patch
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev

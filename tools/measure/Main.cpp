@@ -23,7 +23,7 @@ struct Detail
 };
 
 constexpr Detail full { 1.0, { 0.4, 0.2 }, 24, 6, 2, 0.001 };
-constexpr Detail quick { 3.0, { 0.3, 0.1 }, 6, 2, 1, 0.005 };
+constexpr Detail quick { 2.0, { 0.3, 0.1 }, 6, 2, 1, 0.005 };
 
 constexpr double curveRate = 48000.0;
 constexpr double lowestCurveDb = -60.0, highestCurveDb = 6.0;

@@ -74,7 +74,7 @@ def plot_static_curves(folder):
             ratio = float(design[(mode, band)]["ratio"])
             axis.axvline(threshold, color=BAND_COLOURS[band], linestyle="--", linewidth=1,
                          label=f"{band} band threshold")
-            axis.set_title(f"{mode}, {hz:g} Hz sine: {band} band {threshold:g} dB, {ratio:g}:1")
+            axis.set_title(f"{mode}, {hz:g} Hz: {band} {threshold:g} dB, {ratio:g}:1")
             axis.set_xlim(-60, 6)
             axis.set_ylim(-60, 6)
             if row == len(frequencies) - 1:
@@ -129,7 +129,7 @@ def plot_response(folder):
             axis.plot(points[:, 0], points[:, 1], linewidth=1.4, label=mode)
         log_frequency_axis(axis)
         axis.set_ylabel("gain of the fundamental (dB)")
-        axis.set_title(f"AMOUNT 1, sine at {level:g} dBFS")
+        axis.set_title(f"AMOUNT 1, sine at {level:g} dBFS (Vocal, Perc, Bass and Pad share the small-signal drives)")
         axis.legend(loc="lower center", ncol=5)
     figure.tight_layout()
     save(figure, folder, "response.png")
