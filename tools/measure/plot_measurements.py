@@ -129,8 +129,9 @@ def plot_response(folder):
             axis.plot(points[:, 0], points[:, 1], linewidth=1.4, label=mode)
         log_frequency_axis(axis)
         axis.set_ylabel("gain of the fundamental (dB)")
-        axis.set_title(f"AMOUNT 1, sine at {level:g} dBFS (Vocal, Perc, Bass and Pad share the small-signal drives)")
-        axis.legend(loc="lower center", ncol=5)
+        note = " (Vocal, Perc, Bass and Pad drive alike: one line)" if level < -20 else ", compressed per band"
+        axis.set_title(f"AMOUNT 1, sine at {level:g} dBFS{note}")
+        axis.legend(loc="best", ncol=5)
     figure.tight_layout()
     save(figure, folder, "response.png")
 
