@@ -33,7 +33,7 @@ constexpr double lowestHz = 10.0, highestHz = 22000.0;
 constexpr std::array responseLevelsDb { -40.0, -6.0 };
 constexpr double aliasingRate = 44100.0, aliasingLevelDb = -1.0, aliasingSettleSeconds = 0.3;
 constexpr std::array aliasingTones { 7000.0, 13000.0 };
-/** Settings that compress only the drums' peaks; "Extra" at full amount has its lowest threshold. */
+/** AMOUNT of the loud measurements: the wet signal alone, and Extra's lowest threshold. */
 constexpr float loudAmount = 1.0f;
 
 /** A CSV file written row by row; numbers in fixed decimals so that runs compare byte for byte. */
