@@ -82,7 +82,7 @@ ToneSpectrum toneSpectrum (Oversampling oversampling, double hz, double levelDb,
 
 /** The gain each band's compressor applies, in dB, one value per step: the engine's own
     oversampler, crossovers and compressors on the input, the RMS of each compressed band
-    over the RMS of the band before compression. Empty where a band is near silent. */
+    over the RMS of the band before compression; not a number where a band is near silent. */
 struct BandGains
 {
     std::vector<double> low, mid, high;
