@@ -28,6 +28,10 @@ set(KALVO_TEST_SOURCES
 
 kalvo_add_test_executable(kalvo_tests ${KALVO_TEST_SOURCES})
 
+# KALVO's sound, measured as kalvo-measure measures it and held against the design.
+kalvo_add_test_executable(kalvo_measure_tests tests/TestMain.cpp tests/tools/measure/SoundPropertiesTest.cpp)
+target_link_libraries(kalvo_measure_tests PRIVATE kalvo_measure_core)
+
 # The host tests load the built VST3 and LV2 binaries with JUCE's own hosting: a second,
 # host-side build of JUCE's audio-processor module.
 juce_add_console_app(kalvo_host_tests PRODUCT_NAME "kalvo_host_tests")
@@ -75,7 +79,7 @@ gtest_discover_tests(kalvo_host_tests
     PROPERTIES ENVIRONMENT "HOME=${KALVO_HOST_TEST_HOME}")
 
 # The LV2 metadata as JUCE generated it, checked with Debian's lv2_validate and sordi.
-set(Python3_EXECUTABLE /usr/bin/python3)
+set(Python3_EXECUTABLE /usr/bin/python3) # Debian's, which has numpy, soundfile and matplotlib
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME Lv2Bundle.Metadata
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2/check_bundle.py" "$<TARGET_FILE_DIR:Kalvo_LV2>")
@@ -85,6 +89,12 @@ add_test(NAME RenderCli
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/test_render_cli.py" "$<TARGET_FILE:kalvo_render>")
 add_test(NAME RenderCli.UserFaults
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/test_render_user_faults.py" "$<TARGET_FILE:kalvo_render>")
+
+# kalvo-measure in its quick setting: its CSV files checked for the properties its curves
+# show, and its pictures drawn twice to the same bytes.
+add_test(NAME Measurements
+    COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/test_measurements.py"
+        "$<TARGET_FILE:kalvo_measure>" "${CMAKE_CURRENT_SOURCE_DIR}/tools/measure/plot_measurements.py")
 
 # The built LV2 bundle in hosts that are not JUCE: Debian's lv2file, and a small lilv
 # host that sets the patch parameters.

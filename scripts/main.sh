@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up everything, builds the Release plug-ins (with LTO), then renders a synthesised
-# clip through every mode into out/demo with an overview picture.
+# clip through every mode into out/demo with an overview picture, and measures KALVO's
+# curves into out/measurements.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -19,3 +20,8 @@ echo
 echo "Rendering the demo clip through every mode:"
 "$root/build/release/kalvo-demo" "$root/out/demo"
 echo "Look at $root/out/demo/overview.png, then listen to the WAVs beside it."
+echo
+echo "Measuring KALVO's curves:"
+"$root/build/release/kalvo-measure" "$root/out/measurements"
+/usr/bin/python3 "$root/tools/measure/plot_measurements.py" "$root/out/measurements"
+echo "Look at the PNG pictures in $root/out/measurements; the CSV files beside them hold the numbers."

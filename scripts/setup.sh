@@ -7,7 +7,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 deps="$root/.deps"
 
 # Debian 12 packages for the build, the tests, the LV2 checks, the round trip in Ardour,
-# jalv on a JACK dummy server (about 73 MB of downloads, 290 MB installed) and the packages.
+# jalv on a JACK dummy server (about 73 MB of downloads, 290 MB installed), the packages and
+# the measurement pictures (numpy, matplotlib).
 packages=(
     build-essential cmake ninja-build ccache pkg-config git patch
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
@@ -16,7 +17,7 @@ packages=(
     libgtest-dev libbenchmark-dev libhwy-dev
     xvfb xauth lv2-dev sordi
     libclang-rt-19-dev liblilv-dev lv2file libsndfile1-dev xdotool
-    python3-fonttools python3-soundfile python3-numpy
+    python3-fonttools python3-soundfile python3-numpy python3-matplotlib
     clang-14 libclang-rt-14-dev valgrind
     ardour jalv jackd2 libjack-jackd2-dev
     lintian lilv-utils file

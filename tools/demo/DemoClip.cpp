@@ -37,11 +37,17 @@ struct Resonator
 };
 } // namespace
 
-juce::AudioBuffer<float> synthesiseClip()
+int barSamples()
+{
+    return static_cast<int> (clipSampleRate * 60.0 / tempoBpm / 4.0) * 16;
+}
+
+juce::AudioBuffer<float> synthesiseClip (ClipParts parts)
 {
     const auto rate = clipSampleRate;
-    const auto stepSamples = static_cast<int> (rate * 60.0 / tempoBpm / 4.0);
-    const auto length = stepSamples * 16 * bars;
+    const auto stepSamples = barSamples() / 16;
+    const auto length = barSamples() * bars;
+    const auto others = parts == ClipParts::all ? 1.0 : 0.0;
 
     juce::AudioBuffer<float> clip (2, length);
     clip.clear();
@@ -91,9 +97,9 @@ juce::AudioBuffer<float> synthesiseClip()
         voice *= 2.5 * (0.6 + 0.4 * std::sin (juce::MathConstants<double>::pi * std::fmod (t, 2.0) / 2.0));
 
         // Drums and bass in the middle, the voice a little to the right.
-        const auto centre = drums + bass;
-        clip.setSample (0, i, static_cast<float> (0.7 * (centre + 0.8 * voice)));
-        clip.setSample (1, i, static_cast<float> (0.7 * (centre + 1.2 * voice)));
+        const auto centre = drums + others * bass;
+        clip.setSample (0, i, static_cast<float> (0.7 * (centre + others * 0.8 * voice)));
+        clip.setSample (1, i, static_cast<float> (0.7 * (centre + others * 1.2 * voice)));
     }
 
     return clip;

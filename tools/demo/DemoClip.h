@@ -7,6 +7,17 @@ namespace kalvo::demo
 /** Sample rate of the demo clip. */
 inline constexpr double clipSampleRate = 48000.0;
 
-/** A few bars of drums, bass and a voice-like tone in stereo, the same on every run. */
-juce::AudioBuffer<float> synthesiseClip();
+/** Which parts of the clip are heard. */
+enum class ClipParts
+{
+    all,
+    drumsOnly
+};
+
+/** A few bars of drums, bass and a voice-like tone in stereo, the same on every run; the
+    drums alone are the same drums as in the whole clip. */
+juce::AudioBuffer<float> synthesiseClip (ClipParts parts = ClipParts::all);
+
+/** Length of one bar of the clip, in samples. */
+int barSamples();
 } // namespace kalvo::demo

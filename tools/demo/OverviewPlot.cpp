@@ -12,6 +12,9 @@ constexpr int spectrumWidth = 520;
 constexpr int rowHeight = 96;
 constexpr int gap = 10;
 constexpr int headerHeight = 34;
+constexpr int levelAxisWidth = 60;
+constexpr int frequencyAxisHeight = 44;
+constexpr float axisFontHeight = 12.0f;
 constexpr int fftOrder = 12;
 constexpr float floorDb = -100.0f;
 constexpr double lowestHz = 20.0, highestHz = 20000.0;
@@ -22,6 +25,12 @@ const juce::Colour grid { 0xff343840 };
 const juce::Colour text { 0xffd8dce3 };
 const juce::Colour inputColour { 0xff8a9099 };
 const juce::Colour outputColour { 0xffe0a63c };
+
+/** Where a frequency lies across a spectrum area: log scale from lowestHz to highestHz. */
+float xForHz (double hz, juce::Rectangle<float> area)
+{
+    return area.getX() + area.getWidth() * static_cast<float> (std::log (hz / lowestHz) / std::log (highestHz / lowestHz));
+}
 
 /** Average magnitude spectrum in dB, one value per FFT bin. */
 std::vector<float> averageSpectrum (const juce::AudioBuffer<float>& audio)
@@ -61,7 +70,7 @@ juce::Path spectrumPath (const std::vector<float>& spectrum, double sampleRate, 
         if (hz < lowestHz || hz > highestHz)
             continue;
 
-        const auto x = area.getX() + area.getWidth() * static_cast<float> (std::log (hz / lowestHz) / std::log (highestHz / lowestHz));
+        const auto x = xForHz (hz, area);
         const auto y = juce::jmap (spectrum[bin], floorDb, 0.0f, area.getBottom(), area.getY());
         if (started)
             path.lineTo (x, y);
@@ -94,12 +103,43 @@ void drawWaveform (juce::Graphics& g, const juce::AudioBuffer<float>& audio, juc
         g.drawVerticalLine (static_cast<int> (area.getX()) + x, centre - juce::jmin (high, 1.0f) * half, centre - juce::jmax (low, -1.0f) * half + 1.0f);
     }
 }
+/** Levels beside a spectrum panel: its top, its centre line and its bottom. */
+void drawLevelAxis (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    g.setColour (text);
+    g.setFont (juce::FontOptions (axisFontHeight));
+    for (const auto db : { 0.0f, floorDb / 2.0f, floorDb })
+    {
+        const auto y = juce::jmap (db, floorDb, 0.0f, area.getBottom(), area.getY());
+        g.drawHorizontalLine (static_cast<int> (y), area.getRight(), area.getRight() + 4.0f);
+        // The top and bottom labels stay inside their panel's height, clear of the next row.
+        const auto top = juce::jlimit (area.getY(), area.getBottom() - axisFontHeight, y - axisFontHeight / 2.0f);
+        g.drawText (juce::String (juce::roundToInt (db)) + " dB", juce::Rectangle<float> (area.getRight() + 6.0f, top, levelAxisWidth - 6.0f, axisFontHeight),
+                    juce::Justification::centredLeft);
+    }
+}
+
+/** Frequencies under the last spectrum panel, which all panels share. */
+void drawFrequencyAxis (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    g.setColour (text);
+    g.setFont (juce::FontOptions (axisFontHeight));
+    for (const auto& [hz, label] : { std::pair { lowestHz, "20 Hz" }, std::pair { 100.0, "100 Hz" }, std::pair { 1000.0, "1 kHz" },
+                                     std::pair { 10000.0, "10 kHz" }, std::pair { highestHz, "20 kHz" } })
+    {
+        const auto x = xForHz (hz, area);
+        g.drawVerticalLine (static_cast<int> (x), area.getBottom(), area.getBottom() + 4.0f);
+        g.drawText (label, juce::Rectangle<float> (x - 30.0f, area.getBottom() + 4.0f, 60.0f, 16.0f), juce::Justification::centred);
+    }
+    g.drawText ("frequency (log scale)", juce::Rectangle<float> (area.getX(), area.getBottom() + 22.0f, area.getWidth(), 16.0f),
+                juce::Justification::centred);
+}
 } // namespace
 
 juce::Image plotOverview (const std::vector<Track>& tracks, double sampleRate)
 {
-    const auto width = labelWidth + waveWidth + spectrumWidth + 4 * gap;
-    const auto height = headerHeight + static_cast<int> (tracks.size()) * (rowHeight + gap) + gap;
+    const auto width = labelWidth + waveWidth + spectrumWidth + levelAxisWidth + 4 * gap;
+    const auto height = headerHeight + static_cast<int> (tracks.size()) * (rowHeight + gap) + frequencyAxisHeight + gap;
     juce::Image image (juce::Image::RGB, width, height, true);
     juce::Graphics g (image);
     g.fillAll (background);
@@ -109,7 +149,7 @@ juce::Image plotOverview (const std::vector<Track>& tracks, double sampleRate)
     g.setColour (text);
     g.setFont (juce::FontOptions (15.0f, juce::Font::bold));
     g.drawText ("waveform (both channels, -1 to 1)", juce::Rectangle<float> (waveX, 8.0f, waveWidth, 20.0f), juce::Justification::left);
-    g.drawText ("average spectrum, 20 Hz to 20 kHz, -100 to 0 dB (grey: input)", juce::Rectangle<float> (spectrumX, 8.0f, spectrumWidth, 20.0f),
+    g.drawText ("average spectrum, level against frequency (grey: input)", juce::Rectangle<float> (spectrumX, 8.0f, spectrumWidth, 20.0f),
                 juce::Justification::left);
 
     const auto inputSpectrum = tracks.empty() ? std::vector<float>() : averageSpectrum (tracks.front().audio);
@@ -134,8 +174,9 @@ juce::Image plotOverview (const std::vector<Track>& tracks, double sampleRate)
         }
 
         for (const auto hz : { 100.0, 1000.0, 10000.0 })
-            g.drawVerticalLine (static_cast<int> (spectrumArea.getX() + spectrumArea.getWidth() * static_cast<float> (std::log (hz / lowestHz) / std::log (highestHz / lowestHz))),
-                                spectrumArea.getY(), spectrumArea.getBottom());
+            g.drawVerticalLine (static_cast<int> (xForHz (hz, spectrumArea)), spectrumArea.getY(), spectrumArea.getBottom());
+
+        drawLevelAxis (g, spectrumArea);
 
         drawWaveform (g, tracks[row].audio, waveArea.reduced (0.0f, 2.0f), colour);
 
@@ -146,6 +187,9 @@ juce::Image plotOverview (const std::vector<Track>& tracks, double sampleRate)
             g.setColour (outputColour);
             g.strokePath (spectrumPath (averageSpectrum (tracks[row].audio), sampleRate, spectrumArea), juce::PathStrokeType (1.2f));
         }
+
+        if (row + 1 == tracks.size())
+            drawFrequencyAxis (g, spectrumArea);
     }
 
     return image;

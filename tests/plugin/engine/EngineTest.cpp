@@ -1,12 +1,11 @@
 #include "tests/plugin/EngineTestHelpers.h"
+#include "tests/plugin/engine/CrossoverDesign.h"
 #include "plugin/engine/NonFiniteInput.h"
 #include "plugin/engine/OutputLevel.h"
 #include "plugin/state/Parameters.h"
 #include "ReferenceEngine.h"
 
 #include <gtest/gtest.h>
-
-#include <complex>
 
 namespace
 {
@@ -239,22 +238,6 @@ TEST (ProcessBlockTest, MonoMatchesTheLeftChannelOfStereo)
         ASSERT_EQ (left.getSample (0, i), both.getSample (0, i)) << i;
 }
 
-/** The expected magnitude of the three uncompensated bands summed, from the bilinear
-    transform of the fourth-order Linkwitz-Riley prototypes at the oversampled rate. */
-double expectedDryGain (double frequency, double oversampledRate)
-{
-    using C = std::complex<double>;
-    const auto warped = std::tan (juce::MathConstants<double>::pi * frequency / oversampledRate);
-    const auto butterworth = [&] (double cutoff, bool highpass)
-    {
-        const auto s = C (0.0, warped / std::tan (juce::MathConstants<double>::pi * cutoff / oversampledRate));
-        const auto h = (highpass ? s * s : C (1.0)) / (s * s + std::sqrt (2.0) * s + 1.0);
-        return h * h;
-    };
-    const auto sum = butterworth (200.0, false) + butterworth (200.0, true) * butterworth (2500.0, false) + butterworth (2500.0, true);
-    return std::abs (sum);
-}
-
 TEST (ProcessBlockTest, ZeroAmountGivesTheRecombinedBandsOnly)
 {
     // The bands sum to a near-allpass; what remains is the oversampler's passband ripple,
@@ -276,7 +259,7 @@ TEST (ProcessBlockTest, ZeroAmountGivesTheRecombinedBandsOnly)
         processInBlocks (processor, signal, 512);
         const auto settledRms = signal.getRMSLevel (0, 22050, 22050);
         const auto gainDb = juce::Decibels::gainToDecibels (static_cast<double> (settledRms) / (0.5 / std::sqrt (2.0)));
-        const auto expectedDb = juce::Decibels::gainToDecibels (expectedDryGain (frequency, 2.0 * rate));
+        const auto expectedDb = juce::Decibels::gainToDecibels (std::abs (designedDryResponse (frequency, 2.0 * rate)));
 
         EXPECT_NEAR (gainDb, expectedDb, toleranceDb) << frequency << " Hz";
         EXPECT_NEAR (expectedDb, 0.0, 0.5) << "the uncompensated sum stays near flat at " << frequency << " Hz";
