@@ -154,9 +154,6 @@ TEST_P (HostBypassTest, StaysInTimeDoesNotClickAndComesBack)
     auto* bypass = bypassed->getBypassParameter();
     ASSERT_NE (bypass, nullptr) << "the wrapper offers hosts no bypass";
 
-    const auto latency = bypassed->getLatencySamples();
-    ASSERT_GT (latency, 0);
-
     const auto samples = static_cast<int> (endSeconds * c.rate);
     const auto settle = static_cast<int> (settleSeconds * c.rate);
     const auto input = makeSignal (c, samples);
@@ -178,6 +175,10 @@ TEST_P (HostBypassTest, StaysInTimeDoesNotClickAndComesBack)
               }
           });
     ASSERT_GT (switchedOff, switchedOn + 2 * settle);
+
+    // An LV2 plug-in reports its latency on an output port, which JUCE's host reads once it has run.
+    const auto latency = bypassed->getLatencySamples();
+    ASSERT_GT (latency, 0);
 
     auto reference = input;
     play (*neverBypassed, reference);
@@ -241,9 +242,9 @@ INSTANTIATE_TEST_SUITE_P (
     Formats,
     HostBypassTest,
     testing::ValuesIn (bypassCases()),
-    [] (const auto& info)
+    [] (const auto& testInfo)
     {
-        const auto& c = info.param;
+        const auto& c = testInfo.param;
         return std::string (c.plugin.name) + "_" + std::to_string (static_cast<int> (c.rate)) + "Hz_" + std::to_string (c.channels) + "ch_block"
                + std::to_string (c.blockSize) + (c.signal == Signal::lowSine ? "_sine" : "_noise");
     });
