@@ -77,6 +77,7 @@ set(KALVO_SOURCES
     plugin/engine/Crossover.cpp
     plugin/engine/HalfBandOversampler.cpp
     plugin/engine/Engine.cpp
+    plugin/engine/Bypass.cpp
     plugin/PluginProcessor.cpp
     plugin/PluginEditor.cpp
     lookandfeel/Art.cpp
@@ -152,5 +153,9 @@ if(TARGET Kalvo_LV2)
     # KALVO's LV2 entry point wraps JUCE's, which the build renames.
     target_sources(Kalvo_LV2 PRIVATE plugin/Lv2Entry.cpp)
     kalvo_own_sources(plugin/Lv2Entry.cpp)
-    target_compile_definitions(Kalvo_LV2 PRIVATE lv2_descriptor=juceLv2Descriptor)
+    # The LV2 class hosts file KALVO under, as the VST3's Fx|Dynamics: JUCE's metadata writer,
+    # compiled into this target, reads it (patches/juce/).
+    target_compile_definitions(Kalvo_LV2 PRIVATE
+        lv2_descriptor=juceLv2Descriptor
+        JucePlugin_LV2Class="lv2:CompressorPlugin")
 endif()

@@ -21,6 +21,7 @@ set(KALVO_TEST_SOURCES
     tests/plugin/engine/ReferenceEngine.cpp
     tests/plugin/engine/EngineOracleTest.cpp
     tests/plugin/engine/KernelTest.cpp
+    tests/plugin/engine/BypassTest.cpp
     tests/plugin/EditorTest.cpp
     tests/plugin/state/NumberTextTest.cpp
     # Hostile input the fuzzers found.
@@ -41,6 +42,7 @@ set(KALVO_HOST_TEST_SOURCES
     tests/host/HostedPlugin.cpp
     tests/host/NativeWindows.cpp
     tests/host/PluginHostTest.cpp
+    tests/host/HostBypassTest.cpp
     tests/reliability/HostTortureTest.cpp)
 
 target_sources(kalvo_host_tests PRIVATE ${KALVO_HOST_TEST_SOURCES})

@@ -67,6 +67,7 @@ void HarloAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     const auto channels = juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels());
     engine.prepare (sampleRate, samplesPerBlock, channels, readSettings());
+    bypass.prepare (sampleRate, samplesPerBlock, channels, engine.getLatencySamples());
     setLatencySamples (engine.getLatencySamples());
 }
 
@@ -76,7 +77,18 @@ void HarloAudioProcessor::releaseResources()
 
 void HarloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    engine.process (buffer, readSettings());
+    process (buffer, false);
+}
+
+void HarloAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, true);
+}
+
+void HarloAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
+{
+    const auto settings = readSettings();
+    bypass.process (buffer, bypassed, [&] (juce::AudioBuffer<float>& chunk) { engine.process (chunk, settings); });
 }
 
 /** A host can set a parameter to NaN or infinity: the engine then takes it at its default. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "plugin/engine/Bypass.h"
 #include "plugin/engine/Engine.h"
 
 #include <atomic>
@@ -17,6 +18,11 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
+
+    /** The host's bypass (KALVO has no bypass parameter of its own): the input delayed by
+        the reported latency, crossfaded with the processed output at each switch. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
@@ -41,12 +47,14 @@ public:
 
 private:
     kalvo::Settings readSettings() const noexcept;
+    void process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
 
     /** The tree's atomic raw values: one read of each per block on the audio thread. */
     std::atomic<float>* const amountValue;
     std::atomic<float>* const modeValue;
 
     kalvo::Engine engine;
+    kalvo::Bypass bypass;
 
 public:
     /** The engine's decaying output peak, 0 to 1: written by the audio thread, read by the editor. */

@@ -1,9 +1,10 @@
 -- One step of the Ardour round trip, run by ardour7-lua on the Dummy backend:
---   create DIR NAME PLUGIN-TYPE AMOUNT MODE REPORT: a session with a stereo track holding a few
---     recorded seconds (the test writes its clip into them), KALVO inserted, AMOUNT and MODE set
---     through Ardour's controls, saved;
+--   create DIR NAME PLUGIN-TYPE AMOUNT MODE REPORT: a session with two stereo tracks holding the
+--     same few recorded seconds (the test writes its clip into them), KALVO inserted on "Clip",
+--     AMOUNT and MODE set through Ardour's controls, "Dry" muted, saved;
 --   reopen DIR NAME REPORT: loads, lets the plug-in run, reports what Ardour shows and the
---     presets it lists, saves;
+--     presets it lists, saves; then bypasses KALVO as Ardour's bypass button does, unmutes
+--     "Dry" and saves that as the snapshot "bypassed";
 --   preset DIR NAME PRESET SNAPSHOT REPORT: loads, applies the plug-in's preset by its label and
 --     saves the result as another snapshot.
 -- Each step writes "key=value" lines to REPORT and "done" last, so the caller can tell a
@@ -60,7 +61,27 @@ local function reportControls (proc)
 end
 
 local function theTrack ()
-	for route in Session:get_tracks ():iter () do return route:to_track () end
+	return Session:route_by_name ("Clip"):to_track ()
+end
+
+local function newTrack (trackName)
+	return Session:new_audio_track (2, 2, nil, 1, trackName, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+end
+
+local function setRecording (tracks, on)
+	for _, t in ipairs (tracks) do t:rec_enable_control ():set_value (on and 1 or 0, PBD.GroupControlDisposition.NoGroup) end
+end
+
+local function reportRegions (prefix, track)
+	for region in track:playlist ():region_list ():iter () do
+		-- Ardour fades a new region in and out; the clip must play as it is.
+		region:to_audioregion ():set_fade_in_active (false)
+		region:to_audioregion ():set_fade_out_active (false)
+		report (prefix .. "region.length", region:length ():samples ())
+		for i = 0, region:to_audioregion ():n_channels () - 1 do
+			report (prefix .. "source", region:source (i):to_filesource ():path ())
+		end
+	end
 end
 
 local function save ()
@@ -71,26 +92,19 @@ if step == "create" then
 	local pluginType, amount, mode, reportPath = arg[4], tonumber (arg[5]), tonumber (arg[6]), arg[7]
 	startEngine ()
 	assert (create_session (dir, name, rate), "no session")
-	local track = Session:new_audio_track (2, 2, nil, 1, "Clip", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+	local track, dry = newTrack ("Clip"), newTrack ("Dry")
 
-	track:rec_enable_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
+	setRecording ({ track, dry }, true)
 	Session:maybe_enable_record (false)
 	Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
 	ARDOUR.LuaAPI.usleep (recordMicroseconds)
 	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 	ARDOUR.LuaAPI.usleep (settleMicroseconds)
 	Session:disable_record (false, false)
-	track:rec_enable_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
-
-	for region in track:playlist ():region_list ():iter () do
-		-- Ardour fades a new region in and out; the clip must play as it is.
-		region:to_audioregion ():set_fade_in_active (false)
-		region:to_audioregion ():set_fade_out_active (false)
-		report ("region.length", region:length ():samples ())
-		for i = 0, region:to_audioregion ():n_channels () - 1 do
-			report ("source", region:source (i):to_filesource ():path ())
-		end
-	end
+	setRecording ({ track, dry }, false)
+	reportRegions ("", track)
+	reportRegions ("dry.", dry)
+	dry:mute_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
 
 	local types = { LV2 = ARDOUR.PluginType.LV2, VST3 = ARDOUR.PluginType.VST3 }
 	local proc = ARDOUR.LuaAPI.new_plugin (Session, plugin, types[pluginType], "")
@@ -114,6 +128,16 @@ elseif step == "reopen" then
 	reportControls (proc)
 	for preset in proc:to_insert ():plugin (0):get_info ():get_presets (false):iter () do report ("preset", preset.label) end
 	save ()
+
+	-- Ardour's bypass button: the plug-in's own bypass control when it has one, otherwise
+	-- Ardour deactivates the plug-in and copies its input.
+	proc:to_insert ():enable (false)
+	Session:route_by_name ("Dry"):mute_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
+	ARDOUR.LuaAPI.usleep (settleMicroseconds)
+	report ("bypass.enabled", proc:to_insert ():enabled ())
+	report ("bypass.active", proc:active ())
+	report ("bypass.latency", proc:signal_latency ())
+	Session:save_state ("bypassed", false, false, false, false, false)
 	close_session ()
 	finish (reportPath)
 

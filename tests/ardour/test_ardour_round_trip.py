@@ -3,6 +3,8 @@
 stereo track holding a generated clip, KALVO inserted and AMOUNT and MODE set through Ardour's
 controls; saved, reopened and exported with ardour7-export. The export must equal kalvo-render
 at the same settings (latency compensated: lag 0). What Ardour shows and stores is checked too.
+Then KALVO is bypassed as Ardour's bypass button does it, beside a dry track playing the same
+clip: the export must be the two tracks sample-aligned.
 
 Ardour itself sometimes hangs or aborts (its export about one run in four, with or without any
 plug-in), so each step has a timeout and a bounded number of tries; the tries are reported.
@@ -46,6 +48,10 @@ URI = "urn:kalvo-audio:kalvo"
 # starts fresh, agrees once the crossovers and compressors have forgotten that (0.1 s).
 JALV_SECONDS = 2
 JALV_SETTLE_FRAMES = 4410
+# Frames either way the bypassed track's lag against the dry one is looked for, and the frames
+# that the search compares (the whole export is then compared at the lag found).
+BYPASS_LAG_SEARCH = 60
+BYPASS_SEARCH_FRAMES = 4410
 # Cycles that must match outside those a dropped cycle disturbs.
 JALV_MATCHING_SHARE = 0.8
 # JUCE's base-64 alphabet for saved states, written as "size.characters".
@@ -187,8 +193,9 @@ class ArdourRoundTrip(unittest.TestCase):
 
         frames = int(cls.created["region.length"][0])
         cls.left, cls.right = clip(frames)
-        for source, samples in zip(cls.created["source"], (cls.left, cls.right)):
-            overwrite_samples(Path(source), samples)
+        for sources in (cls.created["source"], cls.created["dry.source"]):
+            for source, samples in zip(sources, (cls.left, cls.right)):
+                overwrite_samples(Path(source), samples)
 
         reopen_report = cls.work / "reopen.txt"
         run_step("reopen", ["ardour7-lua", str(SESSION_SCRIPT), "reopen", str(cls.session), NAME, str(reopen_report)],
@@ -200,15 +207,21 @@ class ArdourRoundTrip(unittest.TestCase):
             cls.state_file = cls.work / "state.bin"
             cls.state_file.write_bytes(state_block)
 
-        cls.exported = cls.work / "export.wav"
-        run_step("export", ["ardour7-export", "-b", "float", "-o", str(cls.exported), str(cls.session), NAME],
-                 cls.env, cls.exported.exists, lambda: cls.exported.unlink(missing_ok=True), EXPORT_TIMEOUT)
+        cls.exported = cls.export("export", NAME)
+        cls.exported_bypassed = cls.export("bypassed export", "bypassed")
 
         clip_file = cls.work / "clip.wav"
         write_stereo_float(clip_file, cls.left, cls.right)
         cls.expected = cls.work / "expected.wav"
         subprocess.run([str(RENDER), str(clip_file), str(cls.expected), "--float",
                         "--mode", MODE_NAME, "--amount", str(AMOUNT)], check=True, capture_output=True)
+
+    @classmethod
+    def export(cls, label, snapshot):
+        exported = cls.work / f"{snapshot}.wav"
+        run_step(label, ["ardour7-export", "-b", "float", "-o", str(exported), str(cls.session), snapshot],
+                 cls.env, exported.exists, lambda: exported.unlink(missing_ok=True), EXPORT_TIMEOUT)
+        return exported
 
     @classmethod
     def tearDownClass(cls):
@@ -226,6 +239,30 @@ class ArdourRoundTrip(unittest.TestCase):
         self.assertEqual(best, 0)
         self.assertLess(differences[0], TOLERANCE)
         self.assertGreater(max(abs(v) for v in exported), 0.1)
+
+    def test_bypassed_track_stays_aligned_with_a_dry_track(self):
+        print(f"{FORMAT} bypassed in Ardour: enabled {self.reopened.get('bypass.enabled')}, "
+              f"active {self.reopened.get('bypass.active')}, latency {self.reopened.get('bypass.latency')}")
+        # Ardour bypasses KALVO through its own bypass control (lv2:enabled, VST3's bypass
+        # parameter), so the plug-in stays active and keeps its latency.
+        self.assertEqual(self.reopened["bypass.enabled"], ["false"])
+        self.assertEqual(self.reopened["bypass.active"], ["true"])
+        self.assertEqual(self.reopened["bypass.latency"], ["49"])
+
+        exported = read_samples(self.exported_bypassed)
+        clip = [v for pair in zip(self.left, self.right) for v in pair]
+
+        def difference(lag, frames):
+            """Largest difference of the export from the dry clip plus the clip delayed by lag."""
+            return max(abs(exported[i] - clip[i] - (clip[i - 2 * lag] if 0 <= i - 2 * lag < len(clip) else 0.0))
+                       for i in range(2 * BYPASS_LAG_SEARCH, 2 * min(frames, len(clip) // 2, len(exported) // 2)))
+
+        lags = {lag: difference(lag, BYPASS_SEARCH_FRAMES) for lag in range(-BYPASS_LAG_SEARCH, BYPASS_LAG_SEARCH + 1)}
+        best = min(lags, key=lags.get)
+        whole = difference(0, len(clip) // 2)
+        print(f"{FORMAT} bypassed against dry: best lag {best}, {whole:.3g} at lag 0 over the whole export")
+        self.assertEqual(best, 0)
+        self.assertLess(whole, TOLERANCE)
 
     def test_controls_show_the_values(self):
         for key in ("Amount.value", "Mode.value", "Amount.integer", "Mode.integer", "latency"):

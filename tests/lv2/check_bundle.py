@@ -18,15 +18,16 @@ ATOM = "http://lv2plug.in/ns/ext/atom#"
 PRESET = "http://lv2plug.in/ns/ext/presets#Preset"
 STATE = "http://lv2plug.in/ns/ext/state#state"
 XSD_INTEGER = "http://www.w3.org/2001/XMLSchema#integer"
+DOAP_MAINTAINER = "http://usefulinc.com/ns/doap#maintainer"
+FOAF = "http://xmlns.com/foaf/0.1/"
 
-# JUCE 8's generator writes these for any plug-in (the last two for any fixed-size editor).
-# Port properties on a parameter are outside lv2core's domain, but that is where LV2 hosts
-# look for a parameter's enumeration and integer flags.
+# JUCE 8's generator writes these for any plug-in, in what KALVO cannot describe itself: the
+# plug-in's maintainer and release (doap's domain is a doap:Project), the saved-state key of
+# its presets, and the editor's and options' feature URIs (the last two for any fixed-size
+# editor). Nothing else may fail, KALVO's parameters least of all.
 KNOWN_GENERATOR_ERRORS = [
     ("Subject not in domain", "http://usefulinc.com/ns/doap#maintainer"),
     ("Subject not in domain", "http://usefulinc.com/ns/doap#release"),
-    ("Subject not in domain", LV2 + "portProperty", LV2 + "enumeration"),
-    ("Subject not in domain", LV2 + "portProperty", LV2 + "integer"),
     ("Use of undefined property", PLUGIN + ":StateString"),
     ("has no label", PLUGIN + ":StateString"),
     ("Object not in range", LV2 + "extensionData", "http://lv2plug.in/ns/extensions/ui#noUserResize"),
@@ -99,7 +100,17 @@ def main(bundle):
 
     graph = [t for f in ttl_files for t in triples(f)]
 
-    check(LV2 + "Plugin" in objects(graph, PLUGIN, RDF_TYPE), f"{PLUGIN} is not declared an lv2:Plugin")
+    classes = objects(graph, PLUGIN, RDF_TYPE)
+    check(LV2 + "Plugin" in classes, f"{PLUGIN} is not declared an lv2:Plugin")
+    # Hosts file it under compressors, as the VST3's Fx|Dynamics does.
+    check(LV2 + "CompressorPlugin" in classes, f"{PLUGIN}'s classes {classes} do not say it is a compressor")
+
+    # An empty URI resolves to the Turtle file itself, which hosts then show as the
+    # author's e-mail or homepage.
+    for maintainer in objects(graph, PLUGIN, DOAP_MAINTAINER):
+        for field in ("homepage", "mbox"):
+            for uri in objects(graph, maintainer, FOAF + field):
+                check(not uri.startswith("file:"), f"the maintainer's {field} is the file {uri}")
     check(objects(graph, PLUGIN, DOAP_NAME) == ["KALVO"], "the plug-in's doap:name is not KALVO")
 
     ports = objects(graph, PLUGIN, LV2 + "port")
@@ -125,12 +136,14 @@ def main(bundle):
     expected = {0.0: "Vocal", 1.0: "Perc", 2.0: "Bass", 3.0: "Pad", 4.0: "Extra"}
     check(points == expected, f"MODE scale points {points}, expected {expected}")
 
-    # Hosts show whole steps (and names, where they read scale points) for an integer
-    # enumeration; AMOUNT stays a continuous number.
+    # A parameter's whole steps are its range: hosts show whole steps (and names, where they
+    # read scale points) for MODE; AMOUNT stays a continuous number. Port properties belong
+    # to ports only.
     check(objects(graph, f"{PLUGIN}:MODE", RDFS_RANGE) == [ATOM + "Int"], "MODE's range is not atom:Int")
     check(objects(graph, f"{PLUGIN}:AMOUNT", RDFS_RANGE) == [ATOM + "Float"], "AMOUNT's range is not atom:Float")
-    properties = set(objects(graph, f"{PLUGIN}:MODE", LV2 + "portProperty"))
-    check({LV2 + "enumeration", LV2 + "integer"} <= properties, f"MODE's properties {properties} lack enumeration and integer")
+    for param in ("AMOUNT", "MODE"):
+        properties = objects(graph, f"{PLUGIN}:{param}", LV2 + "portProperty")
+        check(properties == [], f"{param} has port properties {properties}")
     typed = [t for f in ttl_files for t in triples(f, with_types=True)]
     mode_numbers = [o for s, p, o in typed if (s == f"{PLUGIN}:MODE" and p in (LV2 + "default", LV2 + "minimum", LV2 + "maximum"))
                     or (p == RDF_VALUE and s in objects(graph, f"{PLUGIN}:MODE", LV2 + "scalePoint"))]

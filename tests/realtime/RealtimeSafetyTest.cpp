@@ -19,10 +19,13 @@ using kalvo::params::amountId;
 using kalvo::params::modeId;
 using namespace kalvo::test;
 
-void realtimeProcess (HarloAudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void realtimeProcess (HarloAudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed = false)
 {
     __rtsan_realtime_enter();
-    processor.processBlock (buffer, midi);
+    if (bypassed)
+        processor.processBlockBypassed (buffer, midi);
+    else
+        processor.processBlock (buffer, midi);
     __rtsan_realtime_exit();
 }
 
@@ -88,6 +91,28 @@ TEST_P (RealtimeSafetyTest, ParameterMovesBetweenBlocks)
         const auto length = 1 + random.nextInt (256);
         juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), channels, 0, length);
         realtimeProcess (processor, view, midi);
+    }
+
+    EXPECT_TRUE (allFinite (signal));
+}
+
+TEST_P (RealtimeSafetyTest, HostBypassSwitchedMidFadeAndSteady)
+{
+    const auto channels = GetParam();
+    HarloAudioProcessor processor;
+    setRaw (processor, amountId, 0.8f);
+    prepare (processor, 44100.0, 128, channels);
+
+    auto signal = noise (channels, 1000, 0.9f);
+    juce::MidiBuffer midi;
+    juce::Random random (5);
+
+    // Switches every few blocks, some within a fade, in blocks up to longer than prepared.
+    for (int block = 0; block < 300; ++block)
+    {
+        const auto length = random.nextInt (1000);
+        juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), channels, 0, length);
+        realtimeProcess (processor, view, midi, (block / 4) % 2 == 1);
     }
 
     EXPECT_TRUE (allFinite (signal));

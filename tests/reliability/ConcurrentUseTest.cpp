@@ -1,6 +1,6 @@
 // One processor driven by the three kinds of thread a host brings at once: the audio thread
-// processing, the message thread changing and reading parameters, and a host thread
-// restoring saved state. The build in build/tsan runs this under ThreadSanitizer.
+// processing, the message thread changing and reading parameters and switching the host's
+// bypass, and a host thread restoring saved state. The build in build/tsan runs this under ThreadSanitizer.
 #include "plugin/state/Parameters.h"
 #include "plugin/PluginProcessor.h"
 
@@ -58,6 +58,8 @@ TEST (ConcurrentUseTest, AudioMessageAndStateThreadsShareOneProcessor)
     auto* mode = processor->apvts.getParameter (modeId);
     std::atomic<bool> finished { false };
     std::atomic<int> nonFiniteSamples { 0 };
+    // The host's bypass switch: a wrapper keeps it and picks the processor's call by it.
+    std::atomic<bool> hostBypass { false };
 
     std::thread audio ([&]
                        {
@@ -71,7 +73,10 @@ TEST (ConcurrentUseTest, AudioMessageAndStateThreadsShareOneProcessor)
                                    for (int i = 0; i < blockSize; ++i)
                                        buffer.setSample (ch, i, 2.0f * noise.nextFloat() - 1.0f);
 
-                               processor->processBlock (buffer, midi);
+                               if (hostBypass.load())
+                                   processor->processBlockBypassed (buffer, midi);
+                               else
+                                   processor->processBlock (buffer, midi);
 
                                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                                    for (int i = 0; i < blockSize; ++i)
@@ -104,6 +109,7 @@ TEST (ConcurrentUseTest, AudioMessageAndStateThreadsShareOneProcessor)
                              amount->setValueNotifyingHost (static_cast<float> (step % 100) / 99.0f);
                              amount->endChangeGesture();
                              mode->setValueNotifyingHost (static_cast<float> (step % 5) / 4.0f);
+                             hostBypass = step % 3 == 0;
 
                              if (step % 25 == 0)
                              {
