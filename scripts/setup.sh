@@ -16,8 +16,8 @@ packages=(
     libgtest-dev libbenchmark-dev libhwy-dev
     xvfb xauth lv2-dev sordi
     libclang-rt-19-dev liblilv-dev lv2file libsndfile1-dev xdotool
-    python3-fonttools
-    clang-14 libclang-rt-14-dev valgrind
+    python3-fonttools python3-soundfile python3-numpy
+    clang-14 libclang-rt-14-dev libomp-14-dev valgrind
     ardour jalv jackd2
     lintian lilv-utils file
 )
