@@ -2,6 +2,9 @@
 
 #include <png.h>
 
+#include <cstring>
+#include <fstream>
+
 namespace artgen
 {
 namespace
@@ -56,6 +59,22 @@ bool writePng (const std::string& path, const Canvas& canvas, bool withAlpha)
     image.format = withAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
 
     const auto bytes = toBytes (canvas, withAlpha);
-    return png_image_write_to_file (&image, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
+    std::vector<std::uint8_t> png (PNG_IMAGE_PNG_SIZE_MAX (image));
+    auto size = png.size();
+
+    if (png_image_write_to_memory (&image, png.data(), &size, 0, bytes.data(), 0, nullptr) == 0)
+        return false;
+
+    // The simplified API marks 8-bit colours as sRGB in a chunk right after the header; the
+    // art's files stay plain, without ancillary chunks.
+    constexpr std::size_t srgbChunkStart = 8 + 25, srgbChunkSize = 13;
+
+    if (size < srgbChunkStart + srgbChunkSize || std::memcmp (png.data() + srgbChunkStart + 4, "sRGB", 4) != 0)
+        return false;
+
+    png.erase (png.begin() + srgbChunkStart, png.begin() + srgbChunkStart + srgbChunkSize);
+    std::ofstream file (path, std::ios::binary);
+    file.write (reinterpret_cast<const char*> (png.data()), static_cast<std::streamsize> (size - srgbChunkSize));
+    return file.good();
 }
 } // namespace artgen

@@ -65,6 +65,6 @@ Canvas renderSupersampled (int width, int height, int ss, const ShadeFunction& s
     dark gradients free of banding. Fully transparent pixels become all zero. */
 std::vector<std::uint8_t> toBytes (const Canvas& canvas, bool withAlpha);
 
-/** Writes an 8-bit PNG, its colours marked as sRGB. Returns false on failure. */
+/** Writes a plain 8-bit PNG: IHDR, IDAT and IEND only. Returns false on failure. */
 bool writePng (const std::string& path, const Canvas& canvas, bool withAlpha);
 } // namespace artgen
