@@ -62,6 +62,6 @@ def capture(plugin_uri, state_dir, lv2_path, seconds, recording):
         subprocess.run(["jack_rec", "-f", str(recording), "-d", str(seconds), "-b", "32", *inputs, *outputs],
                        env=env, check=True, capture_output=True, timeout=RECORD_TIMEOUT)
 
-    values = soundfile.read(recording)[0]
+    values = soundfile.read(recording, always_2d=True)[0]
     assert values.shape[1] == 4, f"{recording} has {values.shape[1]} channels"
     return values[:, 0:2].ravel(), values[:, 2:4].ravel()
