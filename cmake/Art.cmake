@@ -19,6 +19,7 @@ set(KALVO_ARTGEN_SOURCES
     tools/artgen/Grid.cpp
     tools/artgen/KnobArt.cpp
     tools/artgen/Noise.cpp
+    tools/artgen/ParallelRows.cpp
     tools/artgen/Shading.cpp
     tools/artgen/SmallArt.cpp
     tools/artgen/TextMask.cpp)
@@ -28,10 +29,11 @@ set(KALVO_ARTGEN_SOURCES
 # type and sanitizers of the folder.
 add_library(kalvo_artgen_core STATIC ${KALVO_ARTGEN_SOURCES})
 kalvo_own_sources(${KALVO_ARTGEN_SOURCES})
-find_package(Threads REQUIRED)
+# Rows are drawn in parallel with OpenMP (GCC's libgomp, LLVM's libomp under Clang).
+find_package(OpenMP REQUIRED COMPONENTS CXX)
 # The art shares its geometry with the look-and-feel through one JUCE-free header.
 target_include_directories(kalvo_artgen_core PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tools/artgen" "${CMAKE_CURRENT_SOURCE_DIR}")
-target_link_libraries(kalvo_artgen_core PUBLIC PNG::PNG Freetype::Freetype Threads::Threads)
+target_link_libraries(kalvo_artgen_core PUBLIC PNG::PNG Freetype::Freetype PRIVATE OpenMP::OpenMP_CXX)
 target_compile_options(kalvo_artgen_core PRIVATE $<$<NOT:$<CONFIG:Release>>:-O2>)
 
 add_executable(kalvo_artgen tools/artgen/Main.cpp)

@@ -63,35 +63,56 @@ target_compile_options(kalvo_dsp PRIVATE -ffp-contract=off)
 # Highway's shared library.
 target_include_directories(kalvo_dsp PRIVATE $<TARGET_PROPERTY:hwy::hwy,INTERFACE_INCLUDE_DIRECTORIES>)
 
-set(KALVO_SOURCES
+# KALVO's own code, one list per folder: the shell the hosts see, the signal chain, the
+# parameters and saved state, the editor's widgets and the look-and-feel.
+set(KALVO_SHELL_SOURCES
+    plugin/PluginProcessor.cpp
+    plugin/PluginEditor.cpp)
+
+set(KALVO_ENGINE_SOURCES
+    plugin/engine/BandCompressors.cpp
+    plugin/engine/Bypass.cpp
+    plugin/engine/Crossover.cpp
+    plugin/engine/DriveSmoothers.cpp
+    plugin/engine/Engine.cpp
+    plugin/engine/HalfBandOversampler.cpp
     plugin/engine/NonFiniteInput.cpp
-    plugin/editor/KnobKeys.cpp
-    plugin/editor/ModeButton.cpp
+    plugin/engine/OutputLevel.cpp
+    plugin/engine/Voicing.cpp)
+
+set(KALVO_STATE_SOURCES
     plugin/state/NumberText.cpp
     plugin/state/Parameters.cpp
-    plugin/state/StateBlock.cpp
-    plugin/engine/Voicing.cpp
-    plugin/engine/DriveSmoothers.cpp
-    plugin/engine/OutputLevel.cpp
-    plugin/engine/BandCompressors.cpp
-    plugin/engine/Crossover.cpp
-    plugin/engine/HalfBandOversampler.cpp
-    plugin/engine/Engine.cpp
-    plugin/engine/Bypass.cpp
-    plugin/PluginProcessor.cpp
-    plugin/PluginEditor.cpp
+    plugin/state/StateBlock.cpp)
+
+set(KALVO_EDITOR_SOURCES
+    plugin/editor/KnobKeys.cpp
+    plugin/editor/ModeButton.cpp
+    plugin/editor/PixelSnap.cpp
+    plugin/editor/SparkDecay.cpp)
+
+set(KALVO_LOOKANDFEEL_SOURCES
     lookandfeel/Art.cpp
-    lookandfeel/KalvoLookAndFeel.cpp
-    lookandfeel/Resample.cpp
-    lookandfeel/SoftenAlpha.cpp
     lookandfeel/BrandText.cpp
     lookandfeel/ButtonLook.cpp
     lookandfeel/DotScale.cpp
-    lookandfeel/PixelCopy.cpp
+    lookandfeel/KalvoLookAndFeel.cpp
     lookandfeel/Knob.cpp
+    lookandfeel/PixelCopy.cpp
     lookandfeel/Pointer.cpp
+    lookandfeel/Resample.cpp
+    lookandfeel/SoftenAlpha.cpp
     lookandfeel/Sparks.cpp)
 
+set(KALVO_SOURCES
+    ${KALVO_SHELL_SOURCES}
+    ${KALVO_ENGINE_SOURCES}
+    ${KALVO_STATE_SOURCES}
+    ${KALVO_EDITOR_SOURCES}
+    ${KALVO_LOOKANDFEEL_SOURCES})
+
+# The plug-in's shared code: JUCE's modules and all of the lists above, compiled once
+# with one precompiled header for every target that links it.
 target_sources(Kalvo PRIVATE ${KALVO_SOURCES})
 kalvo_own_sources(${KALVO_SOURCES})
 kalvo_precompile_juce_headers(Kalvo)

@@ -81,7 +81,9 @@ gtest_discover_tests(kalvo_host_tests
     PROPERTIES ENVIRONMENT "HOME=${KALVO_HOST_TEST_HOME}")
 
 # The LV2 metadata as JUCE generated it, checked with Debian's lv2_validate and sordi.
-set(Python3_EXECUTABLE /usr/bin/python3) # Debian's, which has numpy, soundfile and matplotlib
+# Debian's interpreter, whatever python3 is first on PATH: the tests read and write sound
+# files with its python3-soundfile and numpy, and draw with its matplotlib.
+set(Python3_EXECUTABLE /usr/bin/python3)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME Lv2Bundle.Metadata
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2/check_bundle.py" "$<TARGET_FILE_DIR:Kalvo_LV2>")

@@ -3,6 +3,8 @@
 #include "lookandfeel/ComponentProperties.h"
 #include "lookandfeel/Dial.h"
 #include "lookandfeel/Geometry.h"
+#include "plugin/editor/PixelSnap.h"
+#include "plugin/editor/SparkDecay.h"
 #include "plugin/engine/Modes.h"
 #include "plugin/state/NumberText.h"
 #include "plugin/state/Parameters.h"
@@ -24,10 +26,6 @@ constexpr int dragSensitivity = 480;
 // The lens repaint area reaches this many pixels beyond the lens on every side.
 constexpr int lensAreaMargin = 2;
 
-constexpr int levelHoldTicks = 10;
-constexpr float levelDecayPerTick = 0.85f;
-constexpr float sparkRefreshLevel = 0.004f;
-
 // What a screen reader says the knob does.
 constexpr auto amountHelp = "How hard KALVO compresses and saturates: 0% leaves the sound dry, 100% is fully processed.";
 
@@ -44,31 +42,6 @@ std::array<size_t, kalvo::modes::count> readingOrder()
                    return pa.y < pb.y || (juce::exactlyEqual (pa.y, pb.y) && pa.x < pb.x);
                });
     return order;
-}
-
-/** The square of a design side around a design centre that keeps its centre closest to the
-    design centre in whole pixels; on a tie the smaller side wins. */
-juce::Rectangle<int> centredSquare (juce::Point<float> centre, float side, float s)
-{
-    const auto cx = centre.x * s, cy = centre.y * s;
-    const auto designSide = juce::roundToInt (side * s);
-
-    auto bestSide = designSide;
-    auto bestError = 1.0e9f;
-    for (auto n = juce::jmax (designSide - 1, 1); n <= designSide + 1; ++n)
-    {
-        const auto h = static_cast<float> (n) * 0.5f;
-        const auto error = std::abs (cx - (static_cast<float> (juce::roundToInt (cx - h)) + h))
-                           + std::abs (cy - (static_cast<float> (juce::roundToInt (cy - h)) + h));
-        if (error < bestError)
-        {
-            bestError = error;
-            bestSide = n;
-        }
-    }
-
-    const auto h = static_cast<float> (bestSide) * 0.5f;
-    return { juce::roundToInt (cx - h), juce::roundToInt (cy - h), bestSide, bestSide };
 }
 } // namespace
 
@@ -166,8 +139,8 @@ void HarloAudioProcessorEditor::resized()
 {
     const auto s = static_cast<float> (getWidth()) / geometry::designWidth;
 
-    dotScale.setBounds (centredSquare (toPoint (geometry::dotScaleCentre), geometry::dotScaleSide, s));
-    amountKnob.setBounds (centredSquare (toPoint (geometry::knobCentre), geometry::knobSide, s));
+    dotScale.setBounds (kalvo::pixelSnap::centredSquare (toPoint (geometry::dotScaleCentre), geometry::dotScaleSide, s));
+    amountKnob.setBounds (kalvo::pixelSnap::centredSquare (toPoint (geometry::knobCentre), geometry::knobSide, s));
 
     const auto width = juce::roundToInt (geometry::buttonSize.x * s);
     const auto height = juce::roundToInt (geometry::buttonSize.y * s);
@@ -210,19 +183,7 @@ void HarloAudioProcessorEditor::timerCallback()
 {
     const auto level = audioProcessor.outputLevel.load (std::memory_order_relaxed);
 
-    // Exact comparison on purpose: any new value from the audio thread counts as a change.
-    if (! juce::exactlyEqual (level, lastOutputLevel))
-    {
-        lastOutputLevel = level;
-        holdTicks = 0;
-        lnf.sparkLevel = level;
-    }
-    else
-    {
-        if (holdTicks >= levelHoldTicks)
-            lnf.sparkLevel *= levelDecayPerTick;
-        ++holdTicks;
-    }
+    lnf.sparkLevel = kalvo::sparkDecay::afterTick (level, lastOutputLevel, holdTicks, lnf.sparkLevel);
 
     if (dotScale.settleAtMs > 0.0 && juce::Time::getMillisecondCounterHiRes() >= dotScale.settleAtMs)
         dotScale.repaint();
@@ -233,7 +194,7 @@ void HarloAudioProcessorEditor::timerCallback()
         return;
     }
 
-    if (lnf.sparks.isEmpty() && lnf.sparkLevel <= sparkRefreshLevel)
+    if (! kalvo::sparkDecay::animates (! lnf.sparks.isEmpty(), lnf.sparkLevel))
         return;
 
     const auto area = (lensArea.getWidth() > 0 && lensArea.getHeight() > 0 ? lensArea : amountKnob.getLocalBounds())

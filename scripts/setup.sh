@@ -18,7 +18,7 @@ packages=(
     xvfb xauth lv2-dev sordi
     libclang-rt-19-dev liblilv-dev lv2file libsndfile1-dev xdotool
     python3-fonttools python3-soundfile python3-numpy python3-matplotlib
-    clang-14 libclang-rt-14-dev valgrind
+    clang-14 libclang-rt-14-dev libomp-14-dev valgrind
     ardour jalv jackd2 libjack-jackd2-dev
     lintian lilv-utils file
 )

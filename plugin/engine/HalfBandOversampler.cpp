@@ -20,7 +20,7 @@ void keepHistory (float* channel, size_t history, size_t numNew) noexcept
 }
 } // namespace
 
-HalfBandOversampler::Taps::Taps (juce::dsp::FIR::Coefficients<float>::Ptr design)
+HalfBandOversampler::Filter::Filter (juce::dsp::FIR::Coefficients<float>::Ptr design)
     : order (design->getFilterOrder())
 {
     const auto* fir = design->getRawCoefficients();
@@ -32,13 +32,13 @@ HalfBandOversampler::Taps::Taps (juce::dsp::FIR::Coefficients<float>::Ptr design
     for (size_t k = 0; k < halfOrder; k += 2)
         even.push_back (fir[k]);
 
-    view = { even.data(), even.size(), halfOrder, fir[halfOrder] };
+    coefficients = { even.data(), even.size(), halfOrder, fir[halfOrder] };
 }
 
 HalfBandOversampler::HalfBandOversampler()
     : up (Design::designFIRLowpassHalfBandEquirippleMethod (transitionWidthUp, stopbandDbUp)),
       down (Design::designFIRLowpassHalfBandEquirippleMethod (transitionWidthDown, stopbandDbDown)),
-      oddDelay (down.view.halfOrder / 2 + 1)
+      oddDelay (down.coefficients.halfOrder / 2 + 1)
 {
 }
 
@@ -52,8 +52,8 @@ int HalfBandOversampler::getLatencySamples() const noexcept
 void HalfBandOversampler::prepare (int numChannels, int maxBlockSize)
 {
     oversampled.setSize (numChannels, maxBlockSize * factor);
-    upInput.setSize (numChannels, static_cast<int> (up.view.halfOrder) + maxBlockSize);
-    downEven.setSize (numChannels, static_cast<int> (down.view.halfOrder) + maxBlockSize);
+    upInput.setSize (numChannels, static_cast<int> (up.coefficients.halfOrder) + maxBlockSize);
+    downEven.setSize (numChannels, static_cast<int> (down.coefficients.halfOrder) + maxBlockSize);
     downOdd.setSize (numChannels, static_cast<int> (oddDelay) + maxBlockSize);
     reset();
 }
@@ -67,7 +67,7 @@ void HalfBandOversampler::reset() noexcept
 void HalfBandOversampler::processUp (const juce::dsp::AudioBlock<float>& hostBlock) noexcept
 {
     const auto numSamples = hostBlock.getNumSamples();
-    const auto history = up.view.halfOrder;
+    const auto history = up.coefficients.halfOrder;
 
     for (size_t ch = 0; ch < hostBlock.getNumChannels(); ++ch)
     {
@@ -78,7 +78,7 @@ void HalfBandOversampler::processUp (const juce::dsp::AudioBlock<float>& hostBlo
         for (size_t i = 0; i < numSamples; ++i)
             input[history + i] = 2 * samples[i];
 
-        dsp::halfBandUp (up.view, input, numSamples, oversampled.getWritePointer (static_cast<int> (ch)));
+        dsp::halfBandUp (up.coefficients, input, numSamples, oversampled.getWritePointer (static_cast<int> (ch)));
         keepHistory (input, history, numSamples);
     }
 }
@@ -86,7 +86,7 @@ void HalfBandOversampler::processUp (const juce::dsp::AudioBlock<float>& hostBlo
 void HalfBandOversampler::processDown (const juce::dsp::AudioBlock<float>& hostBlock) noexcept
 {
     const auto numSamples = hostBlock.getNumSamples();
-    const auto history = down.view.halfOrder;
+    const auto history = down.coefficients.halfOrder;
 
     for (size_t ch = 0; ch < hostBlock.getNumChannels(); ++ch)
     {
@@ -101,7 +101,7 @@ void HalfBandOversampler::processDown (const juce::dsp::AudioBlock<float>& hostB
             odd[oddDelay + i] = source[2 * i + 1];
         }
 
-        dsp::halfBandDown (down.view, even, odd, numSamples, hostBlock.getChannelPointer (ch));
+        dsp::halfBandDown (down.coefficients, even, odd, numSamples, hostBlock.getChannelPointer (ch));
         keepHistory (even, history, numSamples);
         keepHistory (odd, oddDelay, numSamples);
     }

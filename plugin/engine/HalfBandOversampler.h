@@ -30,17 +30,18 @@ public:
     void processDown (const juce::dsp::AudioBlock<float>& hostBlock) noexcept;
 
 private:
-    /** One filter's coefficients as the kernels take them. */
-    struct Taps
+    /** One half-band filter of the framework's design, holding the coefficients the
+        kernels take. */
+    struct Filter
     {
-        explicit Taps (juce::dsp::FIR::Coefficients<float>::Ptr design);
+        explicit Filter (juce::dsp::FIR::Coefficients<float>::Ptr design);
 
         std::vector<float> even;
         size_t order;
-        dsp::HalfBandTaps view;
+        dsp::HalfBandCoefficients coefficients;
     };
 
-    Taps up, down;
+    Filter up, down;
     size_t oddDelay;
     juce::AudioBuffer<float> oversampled;
     /** Per channel: earlier samples in front of the block's new ones. */

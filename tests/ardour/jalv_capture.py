@@ -2,15 +2,11 @@
 feeds it JACK's sine client and records the plug-in's input and output in the same cycles."""
 
 import os
-import struct
 import subprocess
-import sys
 import time
 from contextlib import ExitStack
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
-from wavfile import read_wav  # noqa: E402
+import soundfile
 
 RATE = 44100
 PERIOD = 512
@@ -18,7 +14,6 @@ CLIENT = "kalvo"
 SINE = "jack_simple_client"
 PORT_WAIT_SECONDS = 20
 RECORD_TIMEOUT = 60
-INT32_FULL_SCALE = 2147483648.0
 
 
 def wait_for_ports(env, ports):
@@ -67,9 +62,6 @@ def capture(plugin_uri, state_dir, lv2_path, seconds, recording):
         subprocess.run(["jack_rec", "-f", str(recording), "-d", str(seconds), "-b", "32", *inputs, *outputs],
                        env=env, check=True, capture_output=True, timeout=RECORD_TIMEOUT)
 
-    channels, _, _, _, frames, data = read_wav(recording)
-    assert channels == 4, f"{recording} has {channels} channels"
-    values = [v / INT32_FULL_SCALE for v in struct.unpack(f"<{len(data) // 4}i", data)]
-    played = [values[4 * i + c] for i in range(frames) for c in (0, 1)]
-    heard = [values[4 * i + c] for i in range(frames) for c in (2, 3)]
-    return played, heard
+    values = soundfile.read(recording, always_2d=True)[0]
+    assert values.shape[1] == 4, f"{recording} has {values.shape[1]} channels"
+    return values[:, 0:2].ravel(), values[:, 2:4].ravel()

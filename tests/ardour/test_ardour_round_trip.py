@@ -24,10 +24,11 @@ import unittest
 from pathlib import Path
 from xml.etree import ElementTree
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+import numpy as np
+import soundfile
+
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import jalv_capture  # noqa: E402
-from wavfile import read_samples, read_wav  # noqa: E402
 
 FORMAT, BUNDLE, RENDER = sys.argv[1], Path(sys.argv[2]).resolve(), Path(sys.argv[3]).resolve()
 del sys.argv[1:4]
@@ -146,17 +147,19 @@ def overwrite_samples(path, samples):
 
 
 def write_stereo_float(path, left, right):
-    data = struct.pack(f"<{2 * len(left)}f", *(v for pair in zip(left, right) for v in pair))
-    fmt = struct.pack("<HHIIHH", 3, 2, 44100, 44100 * 8, 8, 32)
-    path.write_bytes(b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(data)) + b"WAVE"
-                     + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data)
+    soundfile.write(path, np.column_stack([left, right]).astype(np.float32), 44100, "FLOAT", format="WAV")
+
+
+def interleaved(path):
+    """A sound file's samples, interleaved, as floats in -1..1."""
+    return soundfile.read(path)[0].ravel()
 
 
 def max_difference(a, b, lag=0):
     """Largest difference between interleaved stereo a and b shifted by lag frames."""
     frames = min(len(a), len(b)) // 2 - abs(lag)
     start_a, start_b = 2 * max(0, lag), 2 * max(0, -lag)
-    return max(abs(a[start_a + i] - b[start_b + i]) for i in range(2 * frames))
+    return np.abs(a[start_a:start_a + 2 * frames] - b[start_b:start_b + 2 * frames]).max()
 
 
 class ArdourRoundTrip(unittest.TestCase):
@@ -229,10 +232,10 @@ class ArdourRoundTrip(unittest.TestCase):
         shutil.rmtree(cls.work, ignore_errors=True)
 
     def test_export_equals_the_renderer_with_latency_compensated(self):
-        exported, expected = read_samples(self.exported), read_samples(self.expected)
-        channels, rate, _, _, frames, _ = read_wav(self.exported)
-        self.assertEqual((channels, rate), (2, 44100))
-        self.assertGreaterEqual(frames, len(self.left))
+        exported, expected = interleaved(self.exported), interleaved(self.expected)
+        info = soundfile.info(self.exported)
+        self.assertEqual((info.channels, info.samplerate), (2, 44100))
+        self.assertGreaterEqual(info.frames, len(self.left))
         differences = {lag: max_difference(exported, expected, lag) for lag in range(-60, 61)}
         best = min(differences, key=differences.get)
         print(f"{FORMAT} export against kalvo-render: {differences[0]:.3g} at lag 0, best lag {best}")
@@ -302,7 +305,7 @@ class ArdourRoundTrip(unittest.TestCase):
         # The plug-in has run since before the recording: its latency is part of the stream.
         subprocess.run([str(RENDER), str(played_file), str(expected), "--float", "--no-latency-trim",
                         "--state", str(self.state_file)], check=True, capture_output=True)
-        rendered = read_samples(expected)
+        rendered = interleaved(expected)
 
         cycle = 2 * jalv_capture.PERIOD
         differences = [max(abs(a - b) for a, b in zip(heard[start:start + cycle], rendered[start:start + cycle]))

@@ -14,8 +14,7 @@ import unittest
 import wave
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
-from wavfile import read_samples  # noqa: E402
+import soundfile
 
 BUNDLE_DIR, RENDER, PATCH_HOST = (Path(a) for a in sys.argv[1:4])
 del sys.argv[1:4]
@@ -26,6 +25,11 @@ RATE = 44100
 # takes the downsampler's filter length (under 100 samples) to pass out.
 SETTLED_FRAMES = 1323 + 100
 BLOCK = 512
+
+
+def read_samples(path):
+    """A sound file's samples, interleaved, as floats in -1..1."""
+    return soundfile.read(path)[0].ravel()
 
 
 def write_wav(path, frames):

@@ -11,8 +11,8 @@ import tempfile
 import unittest
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
-import sndfile  # noqa: E402
+import numpy as np
+import soundfile
 
 PACKAGE_SCRIPT, BUILD, HOST_TESTS = (Path(a) for a in sys.argv[1:4])
 del sys.argv[1:4]
@@ -59,7 +59,8 @@ class PackageTest(unittest.TestCase):
 
     def test_installed_renderer_renders_as_the_built_one(self):
         source = self.dir / "in.wav"
-        sndfile.write(source, sndfile.WAV | sndfile.PCM_16, 2, 44100, [0.3 * ((i * 37) % 101 - 50) / 50 for i in range(2 * 20000)])
+        ramps = np.array([0.3 * ((i * 37) % 101 - 50) / 50 for i in range(2 * 20000)], dtype=np.float32).reshape(-1, 2)
+        soundfile.write(source, ramps, 44100, "PCM_16", format="WAV")
         outputs = []
         for renderer in (self.root / "usr/bin/kalvo-render", BUILD / "kalvo-render"):
             out = self.dir / f"out-{len(outputs)}.flac"

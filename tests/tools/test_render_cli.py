@@ -14,9 +14,8 @@ import unittest
 import wave
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
-import sndfile  # noqa: E402
-from wavfile import read_wav  # noqa: E402
+import numpy as np
+import soundfile
 
 RENDER = Path(sys.argv.pop(1))
 RATE = 44100
@@ -36,8 +35,9 @@ def write_wav(path, channels, frames, rate=RATE):
         w.writeframes(bytes(data))
 
 
-def samples_24(raw):
-    return [int.from_bytes(raw[i : i + 3], "little", signed=True) for i in range(0, len(raw), 3)]
+def samples_24(path):
+    """The 24-bit samples of a file, as integers."""
+    return soundfile.read(path, dtype="int32")[0] >> 8
 
 
 def state_block(xml_body):
@@ -62,14 +62,14 @@ class RenderCliTest(unittest.TestCase):
     def test_writes_24_bit_wav_at_the_input_rate_and_length(self):
         out = self.dir / "out.wav"
         self.assert_renders(self.input, out, "--mode", "Perc", "--amount", "0.7")
-        channels, rate, width, tag, frames, _ = read_wav(out)
-        self.assertEqual((channels, rate, width, tag, frames), (2, RATE, 3, 1, 20000))
+        info = soundfile.info(out)
+        self.assertEqual((info.channels, info.samplerate, info.format, info.subtype, info.frames), (2, RATE, "WAV", "PCM_24", 20000))
 
     def test_float_output(self):
         out = self.dir / "out.wav"
         self.assert_renders(self.input, out, "--float")
-        _, _, width, tag, frames, _ = read_wav(out)
-        self.assertEqual((width, tag, frames), (4, 3, 20000))
+        info = soundfile.info(out)
+        self.assertEqual((info.format, info.subtype, info.frames), ("WAV", "FLOAT", 20000))
 
     def test_same_input_and_settings_give_the_same_bytes(self):
         a, b = self.dir / "a.wav", self.dir / "b.wav"
@@ -81,7 +81,7 @@ class RenderCliTest(unittest.TestCase):
         a, b = self.dir / "a.wav", self.dir / "b.wav"
         self.assert_renders(self.input, a, "--mode", "Bass", "--amount", "1")
         self.assert_renders(self.input, b, "--mode", "Pad", "--amount", "1")
-        self.assertNotEqual(read_wav(a)[5], read_wav(b)[5])
+        self.assertFalse(np.array_equal(soundfile.read(a)[0], soundfile.read(b)[0]))
 
     def test_block_size_does_not_change_steady_settings(self):
         a, b = self.dir / "a.wav", self.dir / "b.wav"
@@ -89,16 +89,14 @@ class RenderCliTest(unittest.TestCase):
         self.assert_renders(self.input, b, "--mode", "Vocal", "--amount", "0.5", "--block", "4096")
         # The oversampler's vectorised filters round differently at block edges: a few
         # 24-bit steps at most, never more.
-        pairs = zip(samples_24(read_wav(a)[5]), samples_24(read_wav(b)[5]))
-        self.assertLessEqual(max(abs(x - y) for x, y in pairs), 4)
+        self.assertLessEqual(np.abs(samples_24(a) - samples_24(b)).max(), 4)
 
     def test_latency_trim_lines_the_output_up(self):
         trimmed, raw = self.dir / "trimmed.wav", self.dir / "raw.wav"
         self.assert_renders(self.input, trimmed, "--amount", "0.3")
         self.assert_renders(self.input, raw, "--amount", "0.3", "--no-latency-trim")
-        t, r = read_wav(trimmed)[5], read_wav(raw)[5]
-        frame = 2 * 3
-        shifts = [s for s in range(1, 400) if t[: len(t) - s * frame] == r[s * frame :]]
+        t, r = samples_24(trimmed), samples_24(raw)
+        shifts = [s for s in range(1, 400) if np.array_equal(t[: len(t) - s], r[s:])]
         self.assertEqual(len(shifts), 1, "the trimmed output is the raw output moved earlier by the latency")
         self.assertEqual(len(t), len(r))
 
@@ -119,8 +117,8 @@ class RenderCliTest(unittest.TestCase):
             a.writeframes(b"".join(struct.pack(">h", int(8000 * math.sin(i / 10))) for i in range(4800)))
         out = self.dir / "out.wav"
         self.assert_renders(source, out, "--amount", "1")
-        channels, rate, _, _, frames, _ = read_wav(out)
-        self.assertEqual((channels, rate, frames), (1, 48000, 4800))
+        info = soundfile.info(out)
+        self.assertEqual((info.channels, info.samplerate, info.frames), (1, 48000, 4800))
 
     def test_help(self):
         result = self.assert_renders("--help")
@@ -182,10 +180,11 @@ class RenderCliTest(unittest.TestCase):
 
 
 def signal(channels, frames, rate):
-    """A 16-bit-exact signal, so every lossless format holds exactly the same samples."""
+    """A 16-bit-exact signal, so every lossless format holds exactly the same samples: one
+    row of 32-bit floats per frame."""
     random.seed(5)
-    return [round(32767 * (0.5 * math.sin(2 * math.pi * (90 + 200 * ch) * i / rate) + 0.1 * (random.random() - 0.5))) / 32768
-            for i in range(frames) for ch in range(channels)]
+    return np.array([[round(32767 * (0.5 * math.sin(2 * math.pi * (90 + 200 * ch) * i / rate) + 0.1 * (random.random() - 0.5))) / 32768
+                      for ch in range(channels)] for i in range(frames)], dtype=np.float32)
 
 
 class FormatsAndBatchTest(unittest.TestCase):
@@ -195,7 +194,7 @@ class FormatsAndBatchTest(unittest.TestCase):
         self.dir = Path(tempfile.mkdtemp())
         self.samples = signal(2, 12000, 48000)
         self.wav = self.dir / "in.wav"
-        sndfile.write(self.wav, sndfile.WAV | sndfile.PCM_16, 2, 48000, self.samples)
+        soundfile.write(self.wav, self.samples, 48000, "PCM_16", format="WAV")
 
     def render(self, *args):
         return subprocess.run([str(RENDER), *map(str, args)], capture_output=True, text=True)
@@ -215,38 +214,39 @@ class FormatsAndBatchTest(unittest.TestCase):
 
     def test_reads_every_format(self):
         reference = self.single(self.wav, "--mode", "Perc", "--amount", "0.8")
-        lossless = {"aiff": sndfile.AIFF | sndfile.PCM_16, "flac": sndfile.FLAC | sndfile.PCM_16, "rf64": sndfile.RF64 | sndfile.PCM_16}
-        lossy = {"ogg": sndfile.OGG | sndfile.VORBIS, "mp3": sndfile.MPEG | sndfile.MP3}
-        for extension, format in {**lossless, **lossy}.items():
+        lossless = {"aiff": ("AIFF", "PCM_16"), "flac": ("FLAC", "PCM_16"), "rf64": ("RF64", "PCM_16")}
+        lossy = {"ogg": ("OGG", "VORBIS"), "mp3": ("MP3", "MPEG_LAYER_III")}
+        for extension, (format, subtype) in {**lossless, **lossy}.items():
             with self.subTest(extension):
                 source = self.dir / f"in.{extension}"
-                sndfile.write(source, format, 2, 48000, self.samples)
+                soundfile.write(source, self.samples, 48000, subtype, format=format)
                 rendered = self.single(source, "--mode", "Perc", "--amount", "0.8")
                 if extension in lossless:
                     self.assertEqual(rendered, reference, "the same samples give the same result in any container")
                 else:
-                    channels, rate, _, _, frames, _ = read_wav(self.dir / "single.wav")
-                    self.assertEqual((channels, rate, frames), (2, 48000, sndfile.read(source)[0].frames))
-                    self.assertGreater(max(abs(v) for v in sndfile.read(self.dir / "single.wav")[1]), 0.1)
+                    info = soundfile.info(self.dir / "single.wav")
+                    self.assertEqual((info.channels, info.samplerate, info.frames), (2, 48000, soundfile.info(source).frames))
+                    self.assertGreater(np.abs(soundfile.read(self.dir / "single.wav")[0]).max(), 0.1)
 
     def test_writes_the_format_its_name_or_the_option_asks_for(self):
         settings = ("--mode", "Extra", "--amount", "0.6")
         cases = {
-            "out.aiff": ((), sndfile.AIFF | sndfile.PCM_24),
-            "out.AIF": ((), sndfile.AIFF | sndfile.PCM_24),
-            "out.flac": ((), sndfile.FLAC | sndfile.PCM_24),
-            "out.aiff float": (("--float",), sndfile.AIFF | sndfile.FLOAT),
-            "out.take": (("--format", "FLAC"), sndfile.FLAC | sndfile.PCM_24),
-            "out.wav": (("--format", "aiff"), sndfile.AIFF | sndfile.PCM_24),
+            "out.aiff": ((), ("AIFF", "PCM_24")),
+            "out.AIF": ((), ("AIFF", "PCM_24")),
+            "out.flac": ((), ("FLAC", "PCM_24")),
+            "out.aiff float": (("--float",), ("AIFF", "FLOAT")),
+            "out.take": (("--format", "FLAC"), ("FLAC", "PCM_24")),
+            "out.wav": (("--format", "aiff"), ("AIFF", "PCM_24")),
         }
         for case, (options, format) in cases.items():
             with self.subTest(case):
                 self.single(self.wav, *settings, *options, name="ref.wav")
                 out = self.dir / case.split()[0]
                 self.assert_renders(self.wav, out, *settings, *options)
-                info, samples = sndfile.read(out, as_int=True)
-                self.assertEqual((info.format, info.channels, info.samplerate, info.frames), (format, 2, 48000, 12000))
-                self.assertEqual(samples, sndfile.read(self.dir / "ref.wav", as_int=True)[1], "every format holds the WAV's samples")
+                info = soundfile.info(out)
+                self.assertEqual(((info.format, info.subtype), info.channels, info.samplerate, info.frames), (format, 2, 48000, 12000))
+                self.assertTrue(np.array_equal(soundfile.read(out, dtype="int32")[0], soundfile.read(self.dir / "ref.wav", dtype="int32")[0]),
+                                "every format holds the WAV's samples")
                 self.assertEqual(self.single(self.wav, *settings, *options, name=out.name), out.read_bytes(), "equal renders are equal files")
 
     def test_mode_names_in_any_case(self):
@@ -256,9 +256,9 @@ class FormatsAndBatchTest(unittest.TestCase):
 
     def batch_inputs(self):
         mono = self.dir / "mono.aiff"
-        sndfile.write(mono, sndfile.AIFF | sndfile.PCM_16, 1, 44100, signal(1, 9000, 44100))
+        soundfile.write(mono, signal(1, 9000, 44100), 44100, "PCM_16", format="AIFF")
         flac = self.dir / "take.flac"
-        sndfile.write(flac, sndfile.FLAC | sndfile.PCM_16, 2, 96000, signal(2, 15000, 96000))
+        soundfile.write(flac, signal(2, 15000, 96000), 96000, "PCM_16", format="FLAC")
         return [self.wav, mono, flac]
 
     def test_batch_gives_what_single_renders_give(self):
@@ -297,7 +297,7 @@ class FormatsAndBatchTest(unittest.TestCase):
     def test_inputs_that_share_a_name_are_refused(self):
         other = self.dir / "other"
         other.mkdir()
-        sndfile.write(other / "in.flac", sndfile.FLAC | sndfile.PCM_16, 2, 48000, self.samples)
+        soundfile.write(other / "in.flac", self.samples, 48000, "PCM_16", format="FLAC")
         out_dir = self.dir / "out"
         out_dir.mkdir()
         result = self.render(self.wav, other / "in.flac", "--out-dir", out_dir, "--format", "wav")

@@ -2,8 +2,8 @@
 
 #include <png.h>
 
-#include <cstdio>
-#include <memory>
+#include <cstring>
+#include <fstream>
 
 namespace artgen
 {
@@ -52,35 +52,29 @@ std::vector<std::uint8_t> toBytes (const Canvas& canvas, bool withAlpha)
 
 bool writePng (const std::string& path, const Canvas& canvas, bool withAlpha)
 {
-    std::unique_ptr<FILE, int (*) (FILE*)> file (std::fopen (path.c_str(), "wb"), &std::fclose);
-
-    if (file == nullptr)
-        return false;
-
-    auto* png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    auto* info = png_create_info_struct (png);
-
-    if (png == nullptr || info == nullptr || setjmp (png_jmpbuf (png)))
-    {
-        png_destroy_write_struct (&png, &info);
-        return false;
-    }
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32> (canvas.width);
+    image.height = static_cast<png_uint_32> (canvas.height);
+    image.format = withAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
 
     const auto bytes = toBytes (canvas, withAlpha);
-    const auto stride = static_cast<std::size_t> (canvas.width * (withAlpha ? 4 : 3));
-    std::vector<png_bytep> rows (static_cast<std::size_t> (canvas.height));
+    std::vector<std::uint8_t> png (PNG_IMAGE_PNG_SIZE_MAX (image));
+    auto size = png.size();
 
-    for (std::size_t y = 0; y < rows.size(); ++y)
-        rows[y] = const_cast<png_bytep> (bytes.data() + y * stride);
+    if (png_image_write_to_memory (&image, png.data(), &size, 0, bytes.data(), 0, nullptr) == 0)
+        return false;
 
-    png_init_io (png, file.get());
-    png_set_IHDR (png, info, static_cast<png_uint_32> (canvas.width), static_cast<png_uint_32> (canvas.height), 8,
-                  withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info (png, info);
-    png_write_image (png, rows.data());
-    png_write_end (png, nullptr);
-    png_destroy_write_struct (&png, &info);
-    return true;
+    // The simplified API marks 8-bit colours as sRGB in a chunk right after the header; the
+    // art's files stay plain, without ancillary chunks.
+    constexpr std::size_t srgbChunkStart = 8 + 25, srgbChunkSize = 13;
+
+    if (size < srgbChunkStart + srgbChunkSize || std::memcmp (png.data() + srgbChunkStart + 4, "sRGB", 4) != 0)
+        return false;
+
+    png.erase (png.begin() + srgbChunkStart, png.begin() + srgbChunkStart + srgbChunkSize);
+    std::ofstream file (path, std::ios::binary);
+    file.write (reinterpret_cast<const char*> (png.data()), static_cast<std::streamsize> (size - srgbChunkSize));
+    return file.good();
 }
 } // namespace artgen

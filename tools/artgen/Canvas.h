@@ -1,10 +1,10 @@
 #pragma once
 
+#include "ParallelRows.h"
 #include "Vec.h"
 
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace artgen
@@ -22,9 +22,8 @@ struct Canvas
 };
 
 /** Shades every pixel from ss x ss samples (an exact box filter in premultiplied colour), so
-    edges come out anti-aliased. shade (x, y) takes positions in output pixels. Rows are
-    shared among the cores; each pixel depends only on its position, so the result does not
-    depend on the thread count. */
+    edges come out anti-aliased. shade (x, y) takes positions in output pixels and is called
+    from several threads at once; each pixel depends only on its position. */
 template <typename ShadeFunction>
 Canvas renderSupersampled (int width, int height, int ss, const ShadeFunction& shade)
 {
@@ -32,46 +31,32 @@ Canvas renderSupersampled (int width, int height, int ss, const ShadeFunction& s
     const auto step = 1.0f / static_cast<float> (ss);
     const auto norm = 1.0f / static_cast<float> (ss * ss);
 
-    auto renderRows = [&] (int firstRow, int rowStep)
+    forEachRow (height, [&] (int y)
     {
-        for (int y = firstRow; y < height; y += rowStep)
+        for (int x = 0; x < width; ++x)
         {
-            for (int x = 0; x < width; ++x)
+            Rgba sum;
+
+            for (int sy = 0; sy < ss; ++sy)
             {
-                Rgba sum;
-
-                for (int sy = 0; sy < ss; ++sy)
+                for (int sx = 0; sx < ss; ++sx)
                 {
-                    for (int sx = 0; sx < ss; ++sx)
-                    {
-                        const auto c = shade (static_cast<float> (x) + (static_cast<float> (sx) + 0.5f) * step,
-                                              static_cast<float> (y) + (static_cast<float> (sy) + 0.5f) * step);
-                        sum.r += c.r * c.a;
-                        sum.g += c.g * c.a;
-                        sum.b += c.b * c.a;
-                        sum.a += c.a;
-                    }
+                    const auto c = shade (static_cast<float> (x) + (static_cast<float> (sx) + 0.5f) * step,
+                                          static_cast<float> (y) + (static_cast<float> (sy) + 0.5f) * step);
+                    sum.r += c.r * c.a;
+                    sum.g += c.g * c.a;
+                    sum.b += c.b * c.a;
+                    sum.a += c.a;
                 }
-
-                auto& out = canvas.at (x, y);
-                out.a = sum.a * norm;
-
-                if (sum.a > 0.0f)
-                    out = { sum.r / sum.a, sum.g / sum.a, sum.b / sum.a, out.a };
             }
+
+            auto& out = canvas.at (x, y);
+            out.a = sum.a * norm;
+
+            if (sum.a > 0.0f)
+                out = { sum.r / sum.a, sum.g / sum.a, sum.b / sum.a, out.a };
         }
-    };
-
-    const auto threads = static_cast<int> (std::max (1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> workers;
-
-    for (int t = 1; t < threads; ++t)
-        workers.emplace_back (renderRows, t, threads);
-
-    renderRows (0, threads);
-
-    for (auto& w : workers)
-        w.join();
+    });
 
     return canvas;
 }

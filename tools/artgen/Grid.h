@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ParallelRows.h"
 #include "Vec.h"
 
-#include <thread>
 #include <vector>
 
 namespace artgen
@@ -24,23 +24,11 @@ public:
     template <typename Function>
     void fill (const Function& f)
     {
-        const auto threads = static_cast<int> (std::max (1u, std::thread::hardware_concurrency()));
-        auto fillRows = [&] (int first)
-        {
-            for (int r = first; r < rowCount; r += threads)
-                for (int c = 0; c < cols; ++c)
-                    at (c, r) = f (x0 + static_cast<float> (c) * step, y0 + static_cast<float> (r) * step);
-        };
-
-        std::vector<std::thread> workers;
-
-        for (int t = 1; t < threads; ++t)
-            workers.emplace_back (fillRows, t);
-
-        fillRows (0);
-
-        for (auto& w : workers)
-            w.join();
+        forEachRow (rowCount, [&] (int r)
+                    {
+                        for (int c = 0; c < cols; ++c)
+                            at (c, r) = f (x0 + static_cast<float> (c) * step, y0 + static_cast<float> (r) * step);
+                    });
     }
 
     /** Bilinear value at a position in output pixels; beyond the grid the edge value. */

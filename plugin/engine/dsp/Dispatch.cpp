@@ -1,9 +1,12 @@
+// KALVO's choice of SIMD target. Highway's headers hold the chooser (hwy::ChosenTarget) and
+// the order of the kernel tables; the one thing left to do here is what Highway's shared
+// library would do, which KALVO does not load (plugin/engine/dsp/KernelTable.h): ask the
+// processor, with CPUID and XGETBV, which targets it runs.
 #include "plugin/engine/dsp/Dispatch.h"
 
 #include <hwy/highway.h>
 #include <hwy/targets.h>
 
-#include <array>
 #include <atomic>
 
 #if HWY_ARCH_X86
@@ -14,17 +17,6 @@ namespace kalvo::dsp
 {
 namespace
 {
-constexpr std::int64_t fallbackTarget = (HWY_TARGETS & HWY_EMU128) ? HWY_EMU128
-                                      : (HWY_TARGETS & HWY_SCALAR) ? HWY_SCALAR
-                                                                   : HWY_STATIC_TARGET;
-
-// The order of every kernel table (plugin/engine/dsp/KernelTable.h).
-#if HWY_ARCH_X86
-constexpr std::array<std::int64_t, tableSize> tableTargets { HWY_AVX3, HWY_AVX2, HWY_SSE4, HWY_SSSE3, fallbackTarget };
-#else
-constexpr std::array<std::int64_t, tableSize> tableTargets { HWY_STATIC_TARGET };
-#endif
-
 #if HWY_ARCH_X86
 struct CpuidRegisters
 {
@@ -34,16 +26,18 @@ struct CpuidRegisters
 CpuidRegisters cpuid (unsigned leaf, unsigned subleaf = 0)
 {
     CpuidRegisters r;
-    if (__get_cpuid_max (leaf & 0x80000000u, nullptr) >= leaf)
+    // GCC's header returns the highest leaf as unsigned, Clang's as int.
+    if (static_cast<unsigned> (__get_cpuid_max (leaf & 0x80000000u, nullptr)) >= leaf)
         __cpuid_count (leaf, subleaf, r.eax, r.ebx, r.ecx, r.edx);
     return r;
 }
 
 constexpr bool has (unsigned reg, unsigned bit) { return (reg >> bit) & 1u; }
 
-/** The features each of Highway's x86 targets is compiled to use, as its own detection
-    requires them, and the register state the operating system must save for it. */
-bool processorRuns (std::int64_t target)
+/** The x86 targets this processor runs (as HWY_TARGETS bits): the features each target is
+    compiled to use, as Highway's own detection requires them, and the register state the
+    operating system must save for it. The portable fallbacks run everywhere. */
+std::int64_t processorTargets()
 {
     const auto leaf1 = cpuid (1);
     const auto leaf7 = cpuid (7);
@@ -65,34 +59,17 @@ bool processorRuns (std::int64_t target)
     const bool avx3 = avx2 && (savedState & 0xE0u) == 0xE0u && has (leaf7.ebx, 16) && has (leaf7.ebx, 17)
                    && has (leaf7.ebx, 30) && has (leaf7.ebx, 31);
 
-    switch (target)
-    {
-        case HWY_AVX3: return avx3;
-        case HWY_AVX2: return avx2;
-        case HWY_SSE4: return sse4;
-        case HWY_SSSE3: return ssse3;
-        default: return target == fallbackTarget;
-    }
+    return HWY_SCALAR | HWY_EMU128 | (ssse3 ? HWY_SSSE3 : 0) | (sse4 ? HWY_SSE4 : 0) | (avx2 ? HWY_AVX2 : 0)
+         | (avx3 ? HWY_AVX3 : 0);
 }
 #else
-bool processorRuns (std::int64_t target) { return target == HWY_STATIC_TARGET; }
+std::int64_t processorTargets() { return HWY_SCALAR | HWY_EMU128 | HWY_STATIC_TARGET; }
 #endif
 
-bool usable (std::int64_t target)
-{
-    return (target == fallbackTarget || (HWY_TARGETS & target) != 0) && processorRuns (target);
-}
+/** Compiled and runnable; a lower bit is a better target. */
+std::int64_t runnableTargets() { return processorTargets() & HWY_TARGETS; }
 
-std::size_t bestIndex()
-{
-    for (std::size_t i = 0; i < tableSize; ++i)
-        if (usable (tableTargets[i]))
-            return i;
-
-    return tableSize - 1;
-}
-
-std::atomic<std::size_t> chosenIndex { bestIndex() };
+hwy::ChosenTarget chosen;
 std::atomic<std::int64_t> forcedTarget { 0 };
 } // namespace
 
@@ -100,9 +77,8 @@ std::vector<std::int64_t> availableTargets()
 {
     std::vector<std::int64_t> targets;
 
-    for (const auto target : tableTargets)
-        if (usable (target))
-            targets.push_back (target);
+    for (auto remaining = runnableTargets(); remaining != 0; remaining &= remaining - 1)
+        targets.push_back (remaining & -remaining);
 
     return targets;
 }
@@ -114,18 +90,11 @@ std::string targetName (std::int64_t target)
 
 void chooseTarget()
 {
+    const auto runnable = runnableTargets();
     const auto forced = forcedTarget.load (std::memory_order_relaxed);
 
-    for (std::size_t i = 0; i < tableSize; ++i)
-    {
-        if (forced != 0 && tableTargets[i] == forced && usable (forced))
-        {
-            chosenIndex.store (i, std::memory_order_relaxed);
-            return;
-        }
-    }
-
-    chosenIndex.store (bestIndex(), std::memory_order_relaxed);
+    // The chooser takes the best of the targets it is given, and the fallback if none is compiled.
+    chosen.Update ((runnable & forced) != 0 ? forced : runnable);
 }
 
 void forceTarget (std::int64_t target)
@@ -136,6 +105,13 @@ void forceTarget (std::int64_t target)
 
 std::size_t chosenTableIndex() noexcept
 {
-    return chosenIndex.load (std::memory_order_relaxed);
+    return chosen.GetIndex();
 }
+
+namespace
+{
+// Chosen once as the library loads, so that a kernel called before any engine is prepared
+// runs the best target too.
+[[maybe_unused]] const bool choiceAtLoad = (chooseTarget(), true);
+} // namespace
 } // namespace kalvo::dsp

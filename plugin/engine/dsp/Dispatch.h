@@ -7,14 +7,6 @@
 
 namespace kalvo::dsp
 {
-/** How many targets a kernel table holds: AVX3, AVX2, SSE4, SSSE3 and the portable fallback
-    on x86; elsewhere the one target the build compiled for. */
-#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
-inline constexpr std::size_t tableSize = 5;
-#else
-inline constexpr std::size_t tableSize = 1;
-#endif
-
 /** The SIMD targets compiled into the kernels that this processor can run, best first. */
 std::vector<std::int64_t> availableTargets();
 
@@ -28,6 +20,6 @@ void chooseTarget();
     benchmarks that compare the dispatched paths; not for the audio thread. */
 void forceTarget (std::int64_t target);
 
-/** The chosen target's place in a kernel table; a relaxed atomic load, safe on the audio thread. */
+/** The chosen target's place in a kernel table; one atomic load, safe on the audio thread. */
 std::size_t chosenTableIndex() noexcept;
 } // namespace kalvo::dsp

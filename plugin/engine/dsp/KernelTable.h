@@ -9,17 +9,15 @@
 
 #include <hwy/highway.h>
 
-/** Every compiled version of a kernel, in the order of kalvo::dsp::tableTargets (null where
-    that target was not compiled). */
-#if HWY_ARCH_X86
-#define KALVO_KERNEL_TABLE(FUNC)                                                              \
-    static constexpr decltype (&HWY_STATIC_DISPATCH (FUNC)) FUNC##Kernels[kalvo::dsp::tableSize] { \
-        HWY_CHOOSE_AVX3 (FUNC), HWY_CHOOSE_AVX2 (FUNC), HWY_CHOOSE_SSE4 (FUNC), HWY_CHOOSE_SSSE3 (FUNC), HWY_CHOOSE_FALLBACK (FUNC) \
+/** Every compiled version of a kernel, laid out as Highway's own dispatch tables are, which
+    hwy::ChosenTarget indexes: first the entry used before any choice (Highway's "choose,
+    then call", which needs its library; here the fallback), then one entry per target of
+    the architecture, best first (null where that target was not compiled), then the
+    fallback. Only HWY_EXPORT's first entry needs the library, so the table is written out. */
+#define KALVO_KERNEL_TABLE(FUNC)                                                                         \
+    static constexpr decltype (&HWY_STATIC_DISPATCH (FUNC)) FUNC##Kernels[HWY_MAX_DYNAMIC_TARGETS + 2] { \
+        HWY_CHOOSE_FALLBACK (FUNC), HWY_CHOOSE_TARGET_LIST (FUNC), HWY_CHOOSE_FALLBACK (FUNC)            \
     }
-#else
-#define KALVO_KERNEL_TABLE(FUNC) \
-    static constexpr decltype (&HWY_STATIC_DISPATCH (FUNC)) FUNC##Kernels[kalvo::dsp::tableSize] { &HWY_STATIC_DISPATCH (FUNC) }
-#endif
 
 /** The version of a kernel for the chosen target. */
 #define KALVO_DISPATCH(FUNC) (FUNC##Kernels[kalvo::dsp::chosenTableIndex()])

@@ -10,7 +10,7 @@ namespace kalvo::dsp
 /** The even taps of a half-band FIR of order 2 * halfOrder (halfOrder odd): tap j is the
     coefficient of index 2j, for j from 0 to (halfOrder + 1) / 2 - 1; the centre tap is
     the coefficient of index halfOrder. Every other tap is zero. */
-struct HalfBandTaps
+struct HalfBandCoefficients
 {
     const float* even;
     size_t numEven;
@@ -20,12 +20,12 @@ struct HalfBandTaps
 
 /** One channel up by 2. input holds halfOrder earlier samples, then numSamples new ones,
     all already doubled; output receives 2 * numSamples samples. */
-void halfBandUp (const HalfBandTaps& taps, const float* input, size_t numSamples, float* output) noexcept;
+void halfBandUp (const HalfBandCoefficients& filter, const float* input, size_t numSamples, float* output) noexcept;
 
 /** One channel down by 2. even holds halfOrder earlier even-index samples, then
     numSamples new ones; delayedOdd the odd-index samples delayed by the filter, one per
     output sample. */
-void halfBandDown (const HalfBandTaps& taps, const float* even, const float* delayedOdd, size_t numSamples, float* output) noexcept;
+void halfBandDown (const HalfBandCoefficients& filter, const float* even, const float* delayedOdd, size_t numSamples, float* output) noexcept;
 
 /** The state of one channel's crossover: four fourth-order Linkwitz-Riley filters as
     lanes (low lowpass, mid highpass, high highpass at the second cutoff, mid lowpass),
