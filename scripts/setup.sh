@@ -19,7 +19,7 @@ packages=(
     python3-fonttools
     clang-14 libclang-rt-14-dev valgrind
     ardour jalv jackd2
-    lintian lilv-utils file
+    lintian lilv-utils file appstream
 )
 
 missing=()

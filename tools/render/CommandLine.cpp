@@ -24,6 +24,7 @@ Options:
   -j N               render N files at once (default: one per processor core)
   --quiet            no progress bar (it is shown only on a terminal)
   --help             show this text
+  --version          show KALVO's version
 )";
 
 namespace
@@ -127,6 +128,9 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& args, int defaultWo
 
         if (arg == "--help" || arg == "-h")
             return HelpRequest {};
+
+        if (arg == "--version")
+            return VersionRequest {};
 
         if (arg == "--mode")
         {

@@ -20,6 +20,12 @@ int main (int argc, char** argv)
         return 0;
     }
 
+    if (std::holds_alternative<VersionRequest> (parsed))
+    {
+        std::cout << "kalvo-render " << JucePlugin_VersionString << '\n';
+        return 0;
+    }
+
     if (const auto* error = std::get_if<juce::String> (&parsed))
     {
         std::cerr << "kalvo-render: " << *error << std::endl;
