@@ -48,7 +48,7 @@ kalvo_source_date(KALVO_DEBIAN_DATE "%a, %d %b %Y %H:%M:%S +0000")
 configure_file(packaging/changelog.in "${KALVO_PACKAGE_DIR}/changelog" @ONLY)
 configure_file(packaging/audio.kalvo.kalvo.metainfo.xml "${KALVO_PACKAGE_DIR}/audio.kalvo.kalvo.metainfo.xml" @ONLY)
 set(kalvo_compressed)
-foreach(document packaging/kalvo.1 packaging/kalvo-render.1 "${KALVO_PACKAGE_DIR}/changelog")
+foreach(document "${CMAKE_SOURCE_DIR}/packaging/kalvo.1" "${CMAKE_SOURCE_DIR}/packaging/kalvo-render.1" "${KALVO_PACKAGE_DIR}/changelog")
     get_filename_component(name "${document}" NAME)
     set(compressed "${KALVO_PACKAGE_DIR}/${name}.gz")
     add_custom_command(
@@ -90,16 +90,18 @@ string(APPEND KALVO_RUNTIME_PACKAGES " ${kalvo_opened_words}")
 configure_file(packaging/INSTALL "${KALVO_PACKAGE_DIR}/INSTALL" @ONLY)
 install(FILES "${KALVO_PACKAGE_DIR}/INSTALL" "${KALVO_PACKAGE_DIR}/copyright" DESTINATION . COMPONENT tarball EXCLUDE_FROM_ALL)
 
-# Packages ship stripped programs: every ELF file installed, whichever rule installed it.
-# Deferred to the end of the configure step, after every other install rule.
+# Packages ship stripped programs: every ELF file installed, whichever rule installed it
+# (the manifest names them without DESTDIR). Deferred to the end of the configure step,
+# after every other install rule.
 function(kalvo_strip_installed_programs)
+    install(CODE "set(kalvo_strip \"${CMAKE_STRIP}\")")
     install(CODE [[
         if(CMAKE_INSTALL_DO_STRIP)
             foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
-                file(READ "${file}" magic LIMIT 4 HEX)
+                file(READ "$ENV{DESTDIR}${file}" magic LIMIT 4 HEX)
                 if(magic STREQUAL "7f454c46")
-                    execute_process(COMMAND "${CMAKE_STRIP}" --strip-unneeded --remove-section=.comment --remove-section=.note "${file}"
-                        COMMAND_ERROR_IS_FATAL ANY)
+                    execute_process(COMMAND "${kalvo_strip}" --strip-unneeded --remove-section=.comment --remove-section=.note
+                        "$ENV{DESTDIR}${file}" COMMAND_ERROR_IS_FATAL ANY)
                 endif()
             endforeach()
         endif()
@@ -122,12 +124,11 @@ This package holds the VST3 and LV2 plug-ins, the Standalone app (kalvo)
 and kalvo-render, which renders audio files through KALVO offline.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# Both packages from the components' files, each in one package: the Debian package takes
-# the kalvo component only (set per generator in packaging/CPackPerGenerator.cmake).
+# Each package holds its components' files in one package: the Debian package the kalvo
+# component, the tarball the tarball's too (packaging/CPackPerGenerator.cmake).
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
