@@ -80,7 +80,7 @@ install(FILES "${KALVO_FONT_LICENCE}" "${KALVO_PACKAGE_DIR}/copyright" "${KALVO_
 # for the Debian package (the tarball's INSTALL names them; the Package test checks that
 # it names them all), and the X11 client libraries JUCE opens at run time.
 set(KALVO_LINKED_LIBRARY_PACKAGES libc6 libgcc-s1 libstdc++6 libasound2 libfreetype6 libfontconfig1 libpng16-16 libjpeg62-turbo zlib1g libsndfile1)
-set(KALVO_OPENED_LIBRARY_PACKAGES libx11-6 libxcursor1 libxext6 libxinerama1 libxrandr2 libxrender1)
+set(KALVO_OPENED_LIBRARY_PACKAGES libx11-6 libxcursor1 libxext6 libxinerama1 libxrandr2 libxrender1 libxss1)
 list(JOIN KALVO_OPENED_LIBRARY_PACKAGES ", " kalvo_opened)
 list(JOIN KALVO_LINKED_LIBRARY_PACKAGES " " KALVO_RUNTIME_PACKAGES)
 list(JOIN KALVO_OPENED_LIBRARY_PACKAGES " " kalvo_opened_words)

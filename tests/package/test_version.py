@@ -3,7 +3,6 @@
 metadata, kalvo-render --version, the AppStream release and the change log's latest
 release. (The packages' names and versions are checked by the Package test.)"""
 
-import json
 import re
 import subprocess
 import sys
@@ -20,9 +19,11 @@ class VersionTest(unittest.TestCase):
         self.assertRegex(VERSION, r"^\d+\.\d+\.\d+$")
 
     def test_vst3_module_info(self):
-        info = json.loads((VST3 / "Contents/Resources/moduleinfo.json").read_text())
-        self.assertEqual(info["Version"], VERSION)
-        self.assertEqual({c["Version"] for c in info["Classes"]}, {VERSION})
+        # The SDK writes it with trailing commas, which json does not read.
+        info = (VST3 / "Contents/Resources/moduleinfo.json").read_text()
+        versions = re.findall(r'^\s*"Version": "([^"]*)",$', info, re.MULTILINE)
+        self.assertGreaterEqual(len(versions), 2)  # the module's and each class's
+        self.assertEqual(set(versions), {VERSION})
 
     def test_lv2_metadata(self):
         ttl = "\n".join(p.read_text() for p in LV2.glob("*.ttl"))
