@@ -42,7 +42,12 @@ target_link_libraries(kalvo_artgen PRIVATE kalvo_artgen_core)
 
 add_executable(kalvo_embed tools/artgen/EmbedResources.cpp)
 kalvo_own_sources(tools/artgen/EmbedResources.cpp)
-kalvo_without_sanitizers(kalvo_artgen_core kalvo_artgen kalvo_embed)
+
+# The app icon, drawn from the knob's art (cmake/Packaging.cmake installs it).
+add_executable(kalvo_icon tools/artgen/Icon.cpp tools/artgen/IconMain.cpp)
+kalvo_own_sources(tools/artgen/Icon.cpp tools/artgen/IconMain.cpp)
+target_link_libraries(kalvo_icon PRIVATE kalvo_artgen_core)
+kalvo_without_sanitizers(kalvo_artgen_core kalvo_artgen kalvo_embed kalvo_icon)
 
 # KALVO_PREBUILT_ART names a folder of art another build folder drew (scripts/test.sh
 # shares build/test's with the sanitizer folders), so that it is drawn once.

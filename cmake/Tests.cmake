@@ -162,7 +162,14 @@ add_test(NAME Standalone.Jack
 
 # The Debian package and the tarball, made by scripts/package.sh from this build folder's
 # artefacts, unpacked and used: lv2ls, the installed kalvo-render, the host tests on the
-# installed bundles, and lintian without errors.
+# installed bundles; lintian without errors or hardening tags, the licences, the metainfo.
 add_test(NAME Package
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/package/test_package.py"
-        "${CMAKE_CURRENT_SOURCE_DIR}/scripts/package.sh" "${CMAKE_CURRENT_BINARY_DIR}" "$<TARGET_FILE:kalvo_host_tests>")
+        "${CMAKE_CURRENT_SOURCE_DIR}/scripts/package.sh" "${CMAKE_CURRENT_BINARY_DIR}" "$<TARGET_FILE:kalvo_host_tests>"
+        "${PROJECT_VERSION}")
+
+# The project's version wherever KALVO shows one.
+add_test(NAME Version
+    COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/package/test_version.py" "${PROJECT_VERSION}"
+        "${CMAKE_CURRENT_SOURCE_DIR}/CHANGELOG.md" "$<TARGET_FILE_DIR:Kalvo_VST3>/../.." "$<TARGET_FILE_DIR:Kalvo_LV2>"
+        "$<TARGET_FILE:kalvo_render>" "${KALVO_PACKAGE_DIR}/audio.kalvo.kalvo.metainfo.xml")

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Sets up everything, builds the Release plug-ins (with LTO), then renders a synthesised
-# clip through every mode into out/demo with an overview picture, and measures KALVO's
-# curves into out/measurements.
+# Sets up everything, builds the Release plug-ins and tools (with LTO; the benchmarks are
+# left to their own command, see the README), then renders a synthesised clip through every
+# mode into out/demo with an overview picture, and measures KALVO's curves into
+# out/measurements.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 mkdir -p "$root/build"
-"$root/scripts/build.sh" build/release all -DCMAKE_BUILD_TYPE=Release -DKALVO_BUILD_TESTS=OFF
+"$root/scripts/build.sh" build/release all -DCMAKE_BUILD_TYPE=Release -DKALVO_BUILD_TESTS=OFF -DKALVO_BUILD_BENCHMARKS=OFF
 
 artefacts="$root/build/release/Kalvo_artefacts/Release"
 echo

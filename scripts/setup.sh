@@ -20,7 +20,7 @@ packages=(
     python3-fonttools python3-soundfile python3-numpy python3-matplotlib
     clang-14 libclang-rt-14-dev libomp-14-dev valgrind
     ardour jalv jackd2 libjack-jackd2-dev
-    lintian lilv-utils file
+    lintian lilv-utils file appstream
 )
 
 missing=()

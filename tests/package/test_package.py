@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """Builds the packages from a build folder with scripts/package.sh, unpacks the Debian
 package into a scratch root and uses what it installed: lv2ls finds the plug-in, its
-kalvo-render renders, and the host tests load both bundles from there."""
+kalvo-render renders, and the host tests load both bundles from there. Also checks what
+makes it a proper package: everything the install rules install ships, its name and version
+are the project's, lintian finds no error and no unhardened binary, the copyright file
+carries the licences, and the desktop files validate."""
 
 import os
+import re
 import subprocess
 import sys
 import tarfile
@@ -15,8 +19,19 @@ import numpy as np
 import soundfile
 
 PACKAGE_SCRIPT, BUILD, HOST_TESTS = (Path(a) for a in sys.argv[1:4])
-del sys.argv[1:4]
+VERSION = sys.argv[4]
+del sys.argv[1:5]
 URI = "urn:kalvo-audio:kalvo"
+ARCH = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True, check=True).stdout.strip()
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+
+
+def elf_files(root):
+    return [p for p in sorted(root.rglob("*")) if p.is_file() and not p.is_symlink() and p.read_bytes()[:4] == b"\x7fELF"]
+
+
+def package_names(depends):
+    return {re.split(r"[ (]", d.strip())[0] for d in depends.split(",")}
 
 
 class PackageTest(unittest.TestCase):
@@ -26,8 +41,8 @@ class PackageTest(unittest.TestCase):
         result = subprocess.run([str(PACKAGE_SCRIPT), str(BUILD), str(cls.dir)], capture_output=True, text=True)
         assert result.returncode == 0, result.stdout + result.stderr
         cls.lintian = result.stdout
-        cls.deb = next(cls.dir.glob("kalvo_*.deb"))
-        cls.tarball = next(cls.dir.glob("kalvo-*.tar.gz"))
+        cls.deb = cls.dir / f"kalvo_{VERSION}_{ARCH}.deb"
+        cls.tarball = cls.dir / f"kalvo-{VERSION}-linux-{ARCH}.tar.gz"
         cls.root = cls.dir / "root"
         subprocess.run(["dpkg-deb", "-x", str(cls.deb), str(cls.root)], check=True)
 
@@ -37,20 +52,84 @@ class PackageTest(unittest.TestCase):
     def test_installs_everything_where_hosts_and_desktops_look(self):
         for path in ("usr/lib/vst3/KALVO.vst3/Contents/x86_64-linux/KALVO.so", "usr/lib/lv2/KALVO.lv2/manifest.ttl",
                      "usr/bin/kalvo", "usr/bin/kalvo-render",
-                     "usr/share/applications/kalvo.desktop", "usr/share/doc/kalvo/BlackOpsOne-OFL.txt",
-                     "usr/share/doc/kalvo/copyright"):
+                     "usr/share/applications/kalvo.desktop", "usr/share/metainfo/audio.kalvo.kalvo.metainfo.xml",
+                     "usr/share/man/man1/kalvo.1.gz", "usr/share/man/man1/kalvo-render.1.gz",
+                     "usr/share/doc/kalvo/BlackOpsOne-OFL.txt", "usr/share/doc/kalvo/copyright",
+                     "usr/share/doc/kalvo/changelog.gz",
+                     *(f"usr/share/icons/hicolor/{n}x{n}/apps/kalvo.png" for n in ICON_SIZES)):
             with self.subTest(path):
                 self.assertTrue((self.root / path).is_file())
         for program in ("kalvo", "kalvo-render"):
             self.assertTrue(os.access(self.root / "usr/bin" / program, os.X_OK))
-        self.assertIn("Exec=kalvo\n", (self.root / "usr/share/applications/kalvo.desktop").read_text())
+        desktop = (self.root / "usr/share/applications/kalvo.desktop").read_text()
+        self.assertIn("Exec=kalvo\n", desktop)
+        self.assertIn("Icon=kalvo\n", desktop)
+
+    def test_ships_whatever_the_install_rules_install(self):
+        staged = self.dir / "staged"
+        subprocess.run(["cmake", "--install", str(BUILD), "--prefix", "/usr"], env=dict(os.environ, DESTDIR=str(staged)),
+                       capture_output=True, check=True)
+        installed = {p.relative_to(staged) for p in staged.rglob("*") if p.is_file()}
+        shipped = {p.relative_to(self.root) for p in self.root.rglob("*") if p.is_file()}
+        self.assertTrue(installed)
+        self.assertEqual(installed, shipped)
+
+    def test_lintian_finds_no_error_and_no_unhardened_binary(self):
         self.assertNotIn("E:", self.lintian)
+        self.assertNotIn("hardening", self.lintian)
+        for elf in elf_files(self.root):
+            with self.subTest(elf.name):
+                dynamic = subprocess.run(["readelf", "--dynamic", "--program-headers", "--wide", str(elf)],
+                                         capture_output=True, text=True, check=True).stdout
+                self.assertIn("GNU_RELRO", dynamic)
+                self.assertRegex(dynamic, r"\(FLAGS\).*\bBIND_NOW\b")
+
+    def test_name_and_version_are_the_projects(self):
+        self.assertEqual(self.field("Package"), "kalvo")
+        self.assertEqual(self.field("Version"), VERSION)
+        self.assertTrue(self.tarball.is_file())
+        with tarfile.open(self.tarball) as tar:
+            self.assertEqual({Path(n).parts[0] for n in tar.getnames()}, {f"kalvo-{VERSION}-linux-{ARCH}"})
+
+    def test_copyright_carries_the_licences_of_everything_shipped(self):
+        copyright = (self.root / "usr/share/doc/kalvo/copyright").read_text()
+        self.assertIn("License: AGPL-3+", copyright)
+        # The full text, taken from JUCE's Debian copyright file at packaging time.
+        self.assertIn("GNU AFFERO GENERAL PUBLIC LICENSE", copyright)
+        self.assertIn("15. Disclaimer of Warranty.", copyright)
+        for component in ("juce_audio_processors/format_types/VST3_SDK/", "format_types/LV2_SDK/", "/usr/include/hwy/",
+                          "libsndfile", "BlackOpsOne-Regular.ttf", "fonts/harfbuzz/"):
+            with self.subTest(component):
+                self.assertIn(component, copyright)
+        named = set(re.findall(r"^License: (\S+)", copyright, re.MULTILINE))
+        texts = set(re.findall(r"^License: (\S+)\n ", copyright, re.MULTILINE))
+        self.assertEqual(named, texts)
+
+    def test_desktop_files_validate(self):
+        result = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic",
+                                 str(self.root / "usr/share/metainfo/audio.kalvo.kalvo.metainfo.xml")],
+                                capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn(f'<release version="{VERSION}"',
+                      (self.root / "usr/share/metainfo/audio.kalvo.kalvo.metainfo.xml").read_text())
 
     def test_depends_on_the_libraries_it_links_and_opens(self):
         depends = self.field("Depends")
         for package in ("libc6 (", "libstdc++6 (", "libsndfile1 (", "libfreetype6 (", "libasound2 (", "libx11-6"):
             with self.subTest(package):
                 self.assertIn(package, depends)
+        # The libraries the programs open at run time are named in them but not linked.
+        elves = [str(p) for p in elf_files(self.root)]
+        needed = set(re.findall(r"NEEDED\s+(\S+)", subprocess.run(["objdump", "-p", *elves], capture_output=True, text=True,
+                                                                  check=True).stdout))
+        strings = subprocess.run(["strings", *elves], capture_output=True, text=True, check=True).stdout.split("\n")
+        opened = {s for s in strings if re.fullmatch(r"lib[A-Za-z0-9_+-]+\.so\.[0-9]+", s)} - needed
+        self.assertIn("libX11.so.6", opened)
+        for soname in sorted(opened):
+            with self.subTest(soname):
+                owner = subprocess.run(["dpkg", "-S", f"/usr/lib/x86_64-linux-gnu/{soname}"], capture_output=True, text=True)
+                self.assertEqual(owner.returncode, 0, owner.stderr)
+                self.assertIn(owner.stdout.split(":")[0], package_names(depends))
 
     def test_lv2ls_finds_the_installed_plugin(self):
         env = dict(os.environ, LV2_PATH=str(self.root / "usr/lib/lv2"))
@@ -80,18 +159,25 @@ class PackageTest(unittest.TestCase):
         self.assertIn("LV2", result.stdout)
         self.assertIn("[  PASSED  ]", result.stdout)
 
-    def test_tarball_holds_the_bundles_programs_licence_and_instructions(self):
+    def test_tarball_holds_what_the_debian_package_does_with_instructions_and_licences(self):
         with tarfile.open(self.tarball) as tar:
-            names = {Path(n).relative_to(Path(n).parts[0]).as_posix() for n in tar.getnames() if len(Path(n).parts) > 1}
-            top = tar.getnames()[0].split("/")[0]
+            top = f"kalvo-{VERSION}-linux-{ARCH}"
+            names = {Path(n).relative_to(top).as_posix() for n in tar.getnames() if n != top}
+            files = {Path(m.name).relative_to(top).as_posix() for m in tar.getmembers() if m.isfile()}
             install = tar.extractfile(f"{top}/INSTALL").read().decode()
-        for name in ("KALVO.vst3/Contents/x86_64-linux/KALVO.so", "KALVO.lv2/manifest.ttl", "kalvo", "kalvo-render",
-                     "BlackOpsOne-OFL.txt", "INSTALL"):
+            copyright = tar.extractfile(f"{top}/copyright").read().decode()
+        shipped = {p.relative_to(self.root / "usr").as_posix() for p in self.root.rglob("*") if p.is_file()}
+        self.assertEqual(files - {"INSTALL", "copyright"}, shipped)
+        for name in ("lib/vst3/KALVO.vst3/Contents/x86_64-linux/KALVO.so", "lib/lv2/KALVO.lv2/manifest.ttl", "bin/kalvo",
+                     "bin/kalvo-render", "share/doc/kalvo/BlackOpsOne-OFL.txt"):
             with self.subTest(name):
                 self.assertIn(name, names)
         for folder in ("~/.vst3", "~/.lv2", "~/.local/bin"):
             self.assertIn(folder, install)
-        self.assertIn(self.field("Depends").split(",")[0], install)
+        for package in package_names(self.field("Depends")):
+            with self.subTest(package):
+                self.assertIn(package, install)
+        self.assertIn("GNU AFFERO GENERAL PUBLIC LICENSE", copyright)
 
 
 if __name__ == "__main__":

@@ -35,6 +35,7 @@ Options:
   -j N               render N files at once (default: one per processor core)
   --quiet            no progress bar (it is shown only on a terminal)
   --help             show this text
+  --version          show KALVO's version
 
 Interrupted (Ctrl-C, SIGTERM, SIGHUP), it removes the files it had not finished, keeps
 the finished ones, and ends as the signal would have ended it.
@@ -202,6 +203,9 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& args, int defaultWo
 
         if (arg == "--help" || arg == "-h")
             return HelpRequest {};
+
+        if (arg == "--version")
+            return VersionRequest {};
 
         if (arg == "--mode")
         {

@@ -33,8 +33,12 @@ struct HelpRequest
 {
 };
 
-/** The job, a request for help, or a one-line error message. */
-using ParsedCommandLine = std::variant<RenderJob, HelpRequest, juce::String>;
+struct VersionRequest
+{
+};
+
+/** The job, a request for help or the version, or a one-line error message. */
+using ParsedCommandLine = std::variant<RenderJob, HelpRequest, VersionRequest, juce::String>;
 
 /** Reads the arguments; workers defaults to defaultWorkers. */
 ParsedCommandLine parseCommandLine (const juce::StringArray& args, int defaultWorkers);

@@ -21,6 +21,12 @@ int main (int argc, char** argv)
         return 0;
     }
 
+    if (std::holds_alternative<VersionRequest> (parsed))
+    {
+        std::cout << "kalvo-render " << JucePlugin_VersionString << '\n';
+        return 0;
+    }
+
     if (const auto* error = std::get_if<juce::String> (&parsed))
     {
         for (const auto& line : juce::StringArray::fromLines (*error))
