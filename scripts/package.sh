@@ -18,7 +18,7 @@ if (($# == 0)); then
 fi
 
 build="$(cd "${1:-$root/build/release}" && pwd)"
-cmake --build "$build" --target Kalvo_VST3 Kalvo_LV2 Kalvo_Standalone kalvo_render > /dev/null
+cmake --build "$build" --target Kalvo_VST3 Kalvo_LV2 Kalvo_Standalone kalvo_render kalvo_python > /dev/null
 mkdir -p "${2:-$root/out/packages}"
 out="$(cd "${2:-$root/out/packages}" && pwd)"
 
@@ -70,7 +70,8 @@ for soname in $(strings "${elves[@]}" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9]+
         exit 1
     fi
 done
-depends="$linked"
+# The Python package is built for Debian 12's python3 and needs numpy; Dask is for kalvo.distributed.
+depends="$linked, python3 (>= 3.11), python3 (<< 3.12), python3-numpy"
 if ((${#opened[@]})); then
     depends="$depends, $(printf '%s\n' "${opened[@]}" | sort -u | paste -sd, | sed 's/,/, /g')"
 fi
@@ -99,6 +100,7 @@ Architecture: $arch
 Maintainer: KALVO Audio <packages@kalvo-audio.invalid>
 Installed-Size: $(du -sk --exclude=DEBIAN "$stage" | cut -f1)
 Depends: $depends
+Suggests: python3-distributed
 Section: sound
 Priority: optional
 Description: three-band saturating compressor (VST3, LV2 and Standalone)
@@ -106,8 +108,9 @@ Description: three-band saturating compressor (VST3, LV2 and Standalone)
  with a character chosen by its mode (Vocal, Perc, Bass, Pad or Extra),
  and blends the result with the dry signal by one AMOUNT control.
  .
- This package holds the VST3 and LV2 plug-ins, the Standalone app (kalvo)
- and kalvo-render, which renders audio files through KALVO offline.
+ This package holds the VST3 and LV2 plug-ins, the Standalone app (kalvo),
+ kalvo-render, which renders audio files through KALVO offline, and the
+ Python package kalvo, for numpy arrays and Dask clusters.
 EOF
 
 deb="$out/${package}_${version}_${arch}.deb"
@@ -120,11 +123,12 @@ if ! lintian --tag-display-limit 0 "$deb"; then
     exit 1
 fi
 
-# The tarball: the two bundles, the Standalone, kalvo-render, the font licence, INSTALL.
+# The tarball: the two bundles, the Standalone, kalvo-render, the Python package, the font
+# licence, INSTALL.
 name="$package-$version-linux-$arch"
 tree="$work/$name"
 mkdir -p "$tree"
-cp -r "$stage/usr/lib/vst3/KALVO.vst3" "$stage/usr/lib/lv2/KALVO.lv2" "$tree/"
+cp -r "$stage/usr/lib/vst3/KALVO.vst3" "$stage/usr/lib/lv2/KALVO.lv2" "$stage/usr/lib/python3/dist-packages/kalvo" "$tree/"
 cp "$stage/usr/bin/kalvo" "$stage/usr/bin/kalvo-render" "$doc/BlackOpsOne-OFL.txt" "$tree/"
 sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@DEPENDS@/$depends/" "$root/packaging/INSTALL" > "$tree/INSTALL"
 tarball="$out/$name.tar.gz"

@@ -67,6 +67,14 @@ class PackageTest(unittest.TestCase):
             outputs.append(out.read_bytes())
         self.assertEqual(outputs[0], outputs[1])
 
+    def test_installed_python_package_renders_for_debians_python(self):
+        site = self.root / "usr/lib/python3/dist-packages"
+        self.assertTrue(next((site / "kalvo").glob("_kalvo.cpython-*.so")).is_file())
+        script = "import kalvo, kalvo.distributed, numpy; print(kalvo.__file__, kalvo.process(numpy.ones((2, 64), numpy.float32), 48000).shape)"
+        result = subprocess.run(["/usr/bin/python3", "-c", script], env=dict(os.environ, PYTHONPATH=str(site)),
+                                capture_output=True, text=True, check=True)
+        self.assertEqual(result.stdout.split(), [str(site / "kalvo/__init__.py"), "(2,", "64)"])
+
     def test_host_tests_load_both_installed_bundles(self):
         home = self.dir / "home"
         home.mkdir(exist_ok=True)

@@ -10,7 +10,7 @@ OfflineRenderer::OfflineRenderer (const RenderSettings& renderSettings)
 {
 }
 
-void OfflineRenderer::prepare (int channels, double sampleRate)
+void prepareProcessor (HarloAudioProcessor& processor, const RenderSettings& settings, int channels, double sampleRate)
 {
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     processor.setBusesLayout ({ { set }, { set } });
@@ -30,7 +30,7 @@ void OfflineRenderer::prepare (int channels, double sampleRate)
 
 bool OfflineRenderer::run (int channels, double sampleRate, juce::int64 inputLength, const BlockSource& read, const BlockSink& write, const ProgressCallback& progress)
 {
-    prepare (channels, sampleRate);
+    prepareProcessor (processor, settings, channels, sampleRate);
 
     // The input is followed by enough silence to flush the latency out.
     const auto latency = settings.trimLatency ? processor.getLatencySamples() : 0;

@@ -43,11 +43,14 @@ private:
     using BlockSink = std::function<bool (const juce::AudioBuffer<float>& block, int start, int frames)>;
 
     bool run (int channels, double sampleRate, juce::int64 inputLength, const BlockSource& read, const BlockSink& write, const ProgressCallback& progress);
-    void prepare (int channels, double sampleRate);
 
     RenderSettings settings;
     HarloAudioProcessor processor;
 };
+
+/** Sets a processor up as a host would before rendering: layout, the settings, then the
+    rate and block size. */
+void prepareProcessor (HarloAudioProcessor& processor, const RenderSettings& settings, int channels, double sampleRate);
 
 /** True if the block is a state the processor would accept. */
 bool isAcceptableState (const juce::MemoryBlock& state);
