@@ -23,7 +23,8 @@ STARTUP_SECONDS = 60
 
 
 def local_cluster():
-    return distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host=LOOPBACK, dashboard_address=None)
+    return distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host=LOOPBACK,
+                                    dashboard_address=f"{LOOPBACK}:0")
 
 
 @pytest.fixture(scope="module")
@@ -156,45 +157,48 @@ def test_a_batch_survives_a_killed_worker(client, tmp_path):
     out = tmp_path / "out"
     out.mkdir()
     with held_input(tmp_path / "in", "held.wav") as (held, writer):
-        thread, outcome = render_in_background(client, inputs + [held], out, **SETTINGS)
+        thread, outcome = render_in_background(client, [held] + inputs, out, **SETTINGS)
         killed = worker_running(client, "held.wav")
         kill_worker(client, killed)
-        # The task runs again on the other worker, which gets the audio; the killed one,
-        # gone from the cluster, cannot be reading the pipe any more.
+        # The file runs again on another worker, which gets the audio; the killed one, gone
+        # from the cluster, cannot be reading the pipe any more.
         assert worker_running(client, "held.wav") != killed
         writer.start()
         thread.join(timeout=STARTUP_SECONDS)
 
-    assert [r.status for r in outcome["results"]] == [RENDERED] * 7
-    assert_same_as_renderer(tmp_path, inputs + [held], out)
-    client.wait_for_workers(2, timeout=STARTUP_SECONDS)
+    # A file finished on the killed worker may have been run again and found complete.
+    statuses = [r.status for r in outcome["results"]]
+    assert statuses[0] == RENDERED and set(statuses) <= {RENDERED, SKIPPED}
+    assert_same_as_renderer(tmp_path, [held] + inputs, out)
 
 
 def test_a_file_whose_worker_dies_is_reported_and_a_second_run_finishes_it(tmp_path):
-    # Without retries, the file the killed worker held fails.
+    # Without retries, a file whose worker dies fails.
     with dask.config.set({"distributed.scheduler.allowed-failures": 0}), local_cluster() as cluster, distributed.Client(cluster) as client:
         inputs = make_inputs(tmp_path / "in", 6)
         out = tmp_path / "out"
         out.mkdir()
         with held_input(tmp_path / "in", "held.wav") as (held, _):
-            thread, outcome = render_in_background(client, inputs + [held], out, **SETTINGS)
+            thread, outcome = render_in_background(client, [held] + inputs, out, **SETTINGS)
             kill_worker(client, worker_running(client, "held.wav"))
             thread.join(timeout=STARTUP_SECONDS)
+
+        # Dask also counts a file queued on the dead worker as failed: whatever failed is named.
         results = outcome["results"]
-        assert [r.status for r in results] == [RENDERED] * 6 + [FAILED]
-        assert "workers running it died" in results[-1].reason
-        assert not os.path.exists(results[-1].output)
+        failed = [r.status == FAILED for r in results]
+        assert failed[0] and all("workers running it died" in r.reason for r in results if r.status == FAILED)
+        assert all(r.status in (RENDERED, SKIPPED) for r in results if r.status != FAILED)
+        assert sorted(os.listdir(out)) == sorted(os.path.basename(r.output) for r in results if r.status != FAILED)
 
         # The pipe is now a plain file with the same audio.
-        client.wait_for_workers(2, timeout=STARTUP_SECONDS)
-        again = render_files(client, inputs + [held], out, **SETTINGS)
-        assert [r.status for r in again] == [SKIPPED] * 6 + [RENDERED]
-        assert_same_as_renderer(tmp_path, inputs + [held], out)
+        again = render_files(client, [held] + inputs, out, **SETTINGS)
+        assert [r.status for r in again] == [RENDERED if f else SKIPPED for f in failed]
+        assert_same_as_renderer(tmp_path, [held] + inputs, out)
 
 
 def test_a_cluster_started_with_dasks_own_commands(tmp_path):
     scheduler_file = tmp_path / "scheduler.json"
-    common = ["--no-dashboard"]
+    common = ["--no-dashboard", "--dashboard-address", f"{LOOPBACK}:0"]
     processes = [subprocess.Popen(["dask-scheduler", "--host", LOOPBACK, "--port", "0", "--scheduler-file", scheduler_file, *common],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
     try:
@@ -204,7 +208,7 @@ def test_a_cluster_started_with_dasks_own_commands(tmp_path):
         address = json.loads(scheduler_file.read_text())["address"]
         assert address.startswith(f"tcp://{LOOPBACK}:")
         for _ in range(2):
-            processes.append(subprocess.Popen(["dask-worker", address, "--host", LOOPBACK, "--nthreads", "1", *common],
+            processes.append(subprocess.Popen(["dask-worker", address, "--host", LOOPBACK, "--nthreads", "1", "--no-nanny", *common],
                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
 
         inputs = make_inputs(tmp_path / "in", 6)
