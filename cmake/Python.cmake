@@ -21,5 +21,6 @@ set_target_properties(kalvo_python PROPERTIES OUTPUT_NAME _kalvo LIBRARY_OUTPUT_
 
 set(KALVO_PYTHON_FILES python/kalvo/__init__.py python/kalvo/distributed.py)
 foreach(file IN LISTS KALVO_PYTHON_FILES)
-    configure_file("${file}" "${KALVO_PYTHON_PACKAGE_DIR}/" COPYONLY)
+    get_filename_component(name "${file}" NAME)
+    configure_file("${file}" "${KALVO_PYTHON_PACKAGE_DIR}/${name}" COPYONLY)
 endforeach()

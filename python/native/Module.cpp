@@ -150,7 +150,7 @@ py::tuple readFile (const std::filesystem::path& path)
     if (reader.lengthInSamples > std::numeric_limits<int>::max())
         throwOSError (file.getFullPathName() + ": too long to read at once: render it with render_file()");
 
-    const auto frames = static_cast<int> (juce::jmax<juce::int64> (0, reader.lengthInSamples));
+    const auto frames = static_cast<int> (std::max<juce::int64> (0, reader.lengthInSamples));
     py::array_t<float> audio ({ static_cast<py::ssize_t> (reader.numChannels), static_cast<py::ssize_t> (frames) });
     auto buffer = referTo (audio);
     bool ok = true;
