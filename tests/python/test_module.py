@@ -70,7 +70,7 @@ def test_the_result_is_a_new_array_and_the_input_is_untouched():
     (np.zeros((3, 64), np.float32), "has 3 channels"),
     (np.zeros((0, 64), np.float32), "has 0 channels"),
     (np.zeros((1, 2, 64), np.float32), "shape (1, 2, 64)"),
-    (np.float32(0.5), "shape ()"),
+    (np.array(0.5, np.float32), "shape ()"),
 ])
 def test_audio_kalvo_cannot_take_is_refused_with_the_reason(audio, reason):
     for call in (lambda: kalvo.process(audio, RATE), lambda: kalvo.Processor(RATE).process(audio)):
