@@ -108,11 +108,9 @@ py::array process (const py::array& audio, double sampleRate, const std::optiona
 
     auto [result, output] = input.makeResult();
     {
-        const py::gil_scoped_release unlocked;
+        const py::gil_scoped_release released;
         offline::OfflineRenderer renderer (settings);
-        const auto rendered = renderer.render (input.view(), sampleRate);
-        for (int ch = 0; ch < output.getNumChannels(); ++ch)
-            output.copyFrom (ch, 0, rendered, ch, 0, rendered.getNumSamples());
+        renderer.render (input.view(), output, sampleRate);
     }
     return input.inCallersForm (result);
 }
@@ -126,7 +124,7 @@ void renderFile (const std::filesystem::path& source, const std::filesystem::pat
 
     juce::Result result = juce::Result::ok();
     {
-        const py::gil_scoped_release unlocked;
+        const py::gil_scoped_release released;
         offline::OfflineRenderer renderer (settings);
         result = offline::renderFile (renderer, job, floatSamples, {});
     }
@@ -155,7 +153,7 @@ py::tuple readFile (const std::filesystem::path& path)
     auto buffer = referTo (audio);
     bool ok = true;
     {
-        const py::gil_scoped_release unlocked;
+        const py::gil_scoped_release released;
         // The renderer's own read, so the samples are the ones it renders.
         ok = reader.read (&buffer, 0, frames, 0, true, true);
     }
@@ -173,7 +171,7 @@ void writeFile (const std::filesystem::path& path, const py::array& audio, doubl
 
     juce::Result result = juce::Result::ok();
     {
-        const py::gil_scoped_release unlocked;
+        const py::gil_scoped_release released;
         result = offline::writeAtomically (target, chosen, samples.view(), sampleRate, floatSamples);
     }
     if (result.failed())
@@ -213,6 +211,14 @@ std::string modeName (int index)
     return modes::table[static_cast<size_t> (juce::jlimit (0, modes::count - 1, index))].name;
 }
 
+/** Runs a call with the interpreter's lock released: the processor's own lock may make it wait. */
+template <typename Call>
+auto unlocked (Call&& call)
+{
+    const py::gil_scoped_release released;
+    return call();
+}
+
 void bindProcessor (py::module_& module)
 {
     py::class_<StreamProcessor> (module, "Processor", R"(KALVO fed chunk by chunk, keeping its state between calls, as in a host.
@@ -225,7 +231,7 @@ their calls one after another.)")
                   {
                       const auto settings = settingsFrom (mode, amount, state, blockSize);
                       checkedRate (sampleRate);
-                      const py::gil_scoped_release unlocked;
+                      const py::gil_scoped_release released;
                       return std::make_unique<StreamProcessor> (sampleRate, settings);
                   }),
               "sample_rate"_a, "mode"_a = py::none(), "amount"_a = py::none(), "state"_a = py::none(), "block_size"_a = defaultBlockSize)
@@ -236,7 +242,7 @@ their calls one after another.)")
                 const AudioArray input (chunk);
                 auto [result, output] = input.makeResult();
                 {
-                    const py::gil_scoped_release unlocked;
+                    const py::gil_scoped_release released;
                     const auto view = input.view();
                     for (int ch = 0; ch < output.getNumChannels(); ++ch)
                         output.copyFrom (ch, 0, view, ch, 0, view.getNumSamples());
@@ -246,60 +252,36 @@ their calls one after another.)")
             },
             "chunk"_a, "Processes the next chunk, shaped like kalvo.process's audio; returns a new array.")
         .def ("reset", &StreamProcessor::reset, py::call_guard<py::gil_scoped_release>(), "Forgets the audio heard so far; the settings stay.")
-        .def_property_readonly ("latency_samples",
-                                [] (StreamProcessor& self)
-                                {
-                                    const py::gil_scoped_release unlocked;
-                                    return self.getLatencySamples();
-                                })
+        .def_property_readonly ("latency_samples", [] (StreamProcessor& self) { return unlocked ([&] { return self.getLatencySamples(); }); })
         .def_property_readonly ("block_size", &StreamProcessor::getBlockSize)
         .def_property_readonly ("sample_rate", &StreamProcessor::getSampleRate)
         .def_property (
             "mode",
-            [] (StreamProcessor& self)
-            {
-                const auto index = [&self]
-                {
-                    const py::gil_scoped_release unlocked;
-                    return self.getMode();
-                }();
-                return modeName (index);
-            },
+            [] (StreamProcessor& self) { return modeName (unlocked ([&] { return self.getMode(); })); },
             [] (StreamProcessor& self, const std::string& name)
             {
                 const auto index = modeIndex (name);
-                const py::gil_scoped_release unlocked;
-                self.setMode (index);
+                unlocked ([&] { self.setMode (index); });
             })
         .def_property (
             "amount",
-            [] (StreamProcessor& self)
-            {
-                const py::gil_scoped_release unlocked;
-                return static_cast<double> (self.getAmount());
-            },
+            [] (StreamProcessor& self) { return static_cast<double> (unlocked ([&] { return self.getAmount(); })); },
             [] (StreamProcessor& self, double amount)
             {
                 const auto value = checkedAmount (amount);
-                const py::gil_scoped_release unlocked;
-                self.setAmount (value);
+                unlocked ([&] { self.setAmount (value); });
             })
         .def_property (
             "state",
             [] (StreamProcessor& self)
             {
-                const auto state = [&self]
-                {
-                    const py::gil_scoped_release unlocked;
-                    return self.getState();
-                }();
+                const auto state = unlocked ([&] { return self.getState(); });
                 return py::bytes (static_cast<const char*> (state.getData()), state.getSize());
             },
             [] (StreamProcessor& self, const py::bytes& bytes)
             {
                 const auto state = checkedState (bytes);
-                const py::gil_scoped_release unlocked;
-                self.setState (state);
+                unlocked ([&] { self.setState (state); });
             });
 }
 } // namespace

@@ -81,8 +81,14 @@ bool OfflineRenderer::render (juce::AudioFormatReader& source, juce::AudioFormat
 
 juce::AudioBuffer<float> OfflineRenderer::render (const juce::AudioBuffer<float>& input, double sampleRate, const ProgressCallback& progress)
 {
+    juce::AudioBuffer<float> output (input.getNumChannels(), input.getNumSamples());
+    render (input, output, sampleRate, progress);
+    return output;
+}
+
+void OfflineRenderer::render (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, double sampleRate, const ProgressCallback& progress)
+{
     const auto channels = input.getNumChannels();
-    juce::AudioBuffer<float> output (channels, input.getNumSamples());
     int written = 0;
 
     run (
@@ -103,8 +109,6 @@ juce::AudioBuffer<float> OfflineRenderer::render (const juce::AudioBuffer<float>
             return true;
         },
         progress);
-
-    return output;
 }
 
 bool isAcceptableState (const juce::MemoryBlock& state)

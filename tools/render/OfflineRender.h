@@ -36,6 +36,9 @@ public:
 
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, double sampleRate, const ProgressCallback& progress = {});
 
+    /** The same into a buffer of the input's size, without allocating another. */
+    void render (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, double sampleRate, const ProgressCallback& progress = {});
+
 private:
     /** Fills the first frames of a block with input from a position. */
     using BlockSource = std::function<bool (juce::AudioBuffer<float>& block, juce::int64 position, int frames)>;
