@@ -60,7 +60,8 @@ def process_against_renderer(renderer, folder, rounds):
 
 
 def cluster(workers):
-    return distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1", dashboard_address=None)
+    return distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
+                                    dashboard_address="127.0.0.1:0")
 
 
 def timed_batch(client, inputs, out_dir):
@@ -85,6 +86,8 @@ def scaling_and_overhead(folder, rounds, files, seconds, tiny_files):
 
     one, two, dask_tiny, loop_tiny = [], [], [], []
     with cluster(1) as c1, distributed.Client(c1) as client1, cluster(2) as c2, distributed.Client(c2) as client2:
+        client1.wait_for_workers(1)
+        client2.wait_for_workers(2)
         for round_index in range(rounds + 1):
             times = (timed_batch(client1, inputs, os.path.join(folder, "one")),
                      timed_batch(client2, inputs, os.path.join(folder, "two")),

@@ -60,7 +60,8 @@ def render_files(client, inputs, out_dir, mode=None, amount=None, state=None, *,
         distributed.progress(list(files))
 
     results = [None] * len(plan)
-    for future, outcome in distributed.as_completed(files, with_results=True, raise_errors=False):
+    # On the client's own event loop: as_completed would otherwise use the latest client's.
+    for future, outcome in distributed.as_completed(files, loop=client.loop, with_results=True, raise_errors=False):
         index, source, target = files[future]
         results[index] = _result_of(future, outcome, source, target)
         # Released at once, so a worker lost later does not take the result with it, and

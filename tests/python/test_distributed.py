@@ -196,7 +196,7 @@ def test_a_file_whose_worker_dies_is_reported_and_a_second_run_finishes_it(tmp_p
         assert_same_as_renderer(tmp_path, [held] + inputs, out)
 
 
-def test_a_cluster_started_with_dasks_own_commands(tmp_path):
+def test_a_cluster_started_with_dasks_own_commands(client, tmp_path):
     scheduler_file = tmp_path / "scheduler.json"
     common = ["--no-dashboard", "--dashboard-address", f"{LOOPBACK}:0"]
     processes = [subprocess.Popen(["dask-scheduler", "--host", LOOPBACK, "--port", "0", "--scheduler-file", scheduler_file, *common],
@@ -214,10 +214,13 @@ def test_a_cluster_started_with_dasks_own_commands(tmp_path):
         inputs = make_inputs(tmp_path / "in", 6)
         out = tmp_path / "out"
         out.mkdir()
-        with distributed.Client(address) as client:
-            client.wait_for_workers(2, timeout=STARTUP_SECONDS)
-            results = render_files(client, inputs, out, **SETTINGS)
-            client.shutdown()
+        with distributed.Client(address) as cli_client:
+            cli_client.wait_for_workers(2, timeout=STARTUP_SECONDS)
+            results = render_files(cli_client, inputs, out, **SETTINGS)
+            # A client made earlier still works beside this newer one.
+            (tmp_path / "older").mkdir()
+            assert [r.status for r in render_files(client, inputs[:2], tmp_path / "older", **SETTINGS)] == [RENDERED] * 2
+            cli_client.shutdown()
         assert [r.status for r in results] == [RENDERED] * 6
         assert_same_as_renderer(tmp_path, inputs, out)
         for process in processes:
