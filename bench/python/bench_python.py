@@ -3,7 +3,8 @@
 shared machine's drift hits both sides alike:
 
   1. kalvo.process against kalvo-render on 60 s of stereo 48 kHz: CPU per second of audio;
-  2. 40 files on a 2-worker LocalCluster against a 1-worker one: wall time;
+  2. 40 files on a 2-worker LocalCluster against a 1-worker one: wall time, beside
+     kalvo-render -j 2 against -j 1 for what the machine gives two processes;
   3. Dask's overhead per file on a tiny file: render_files on a 1-worker cluster against
      kalvo.render_file in a loop.
 
@@ -72,7 +73,13 @@ def timed_batch(client, inputs, out_dir):
     return elapsed
 
 
-def scaling_and_overhead(folder, rounds, files, seconds, tiny_files):
+def timed_render(renderer, inputs, out_dir, workers):
+    started = time.perf_counter()
+    subprocess.run([renderer, *inputs, "--out-dir", out_dir, "--mode", "Perc", "--amount", "0.7", "--quiet", "-j", str(workers)], check=True)
+    return time.perf_counter() - started
+
+
+def scaling_and_overhead(renderer, folder, rounds, files, seconds, tiny_files):
     inputs = []
     for index in range(files):
         inputs.append(os.path.join(folder, f"stem{index}.wav"))
@@ -81,10 +88,10 @@ def scaling_and_overhead(folder, rounds, files, seconds, tiny_files):
     for index in range(tiny_files):
         tiny.append(os.path.join(folder, f"tiny{index}.wav"))
         soundfile.write(tiny[-1], noise(0.01, index).T, RATE, subtype="PCM_24")
-    for name in ("one", "two", "tiny-dask", "tiny-loop"):
+    for name in ("one", "two", "tiny-dask", "tiny-loop", "cli"):
         os.mkdir(os.path.join(folder, name))
 
-    one, two, dask_tiny, loop_tiny = [], [], [], []
+    one, two, dask_tiny, loop_tiny, cli_one, cli_two = [], [], [], [], [], []
     with cluster(1) as c1, distributed.Client(c1) as client1, cluster(2) as c2, distributed.Client(c2) as client2:
         client1.wait_for_workers(1)
         client2.wait_for_workers(2)
@@ -95,16 +102,20 @@ def scaling_and_overhead(folder, rounds, files, seconds, tiny_files):
             started = time.perf_counter()
             for path in tiny:
                 kalvo.render_file(path, os.path.join(folder, "tiny-loop", os.path.basename(path)), **SETTINGS)
+            loop_time = time.perf_counter() - started
+            # What this machine allows two processes, as a reference: the renderer's own -j.
+            cli_times = [timed_render(renderer, inputs, os.path.join(folder, "cli"), workers) for workers in (1, 2)]
             if round_index:
-                for series, value in zip((one, two, dask_tiny), times):
+                for series, value in zip((one, two, dask_tiny, loop_tiny, cli_one, cli_two), times + (loop_time, *cli_times)):
                     series.append(value)
-                loop_tiny.append(time.perf_counter() - started)
 
     ratios = [b / a for a, b in zip(one, two)]
+    cli_ratios = [b / a for a, b in zip(cli_one, cli_two)]
     print(f"{files} files of {seconds:g} s stereo 48 kHz, LocalCluster, wall s, {rounds} rounds (median, min-max):")
     print(f"  1 worker   {statistics.median(one):6.2f}  {min(one):.2f}-{max(one):.2f}")
     print(f"  2 workers  {statistics.median(two):6.2f}  {min(two):.2f}-{max(two):.2f}")
     print(f"  ratio 2/1, pair by pair  {statistics.median(ratios):.3f}  {min(ratios):.3f}-{max(ratios):.3f}")
+    print(f"  kalvo-render -j 1, -j 2, ratio  {statistics.median(cli_one):.2f}  {statistics.median(cli_two):.2f}  {statistics.median(cli_ratios):.3f}")
     overhead = [(d - l) / tiny_files * 1000 for d, l in zip(dask_tiny, loop_tiny)]
     print(f"{tiny_files} files of 10 ms, ms per file (median, min-max):")
     print(f"  render_files, 1-worker LocalCluster  {statistics.median(dask_tiny) / tiny_files * 1000:6.2f}")
@@ -122,7 +133,7 @@ def main():
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as folder:
         process_against_renderer(args.renderer, folder, args.rounds)
-        scaling_and_overhead(folder, args.rounds, args.files, args.seconds, args.tiny_files)
+        scaling_and_overhead(args.renderer, folder, args.rounds, args.files, args.seconds, args.tiny_files)
 
 
 if __name__ == "__main__":
