@@ -128,7 +128,10 @@ fi
 name="$package-$version-linux-$arch"
 tree="$work/$name"
 mkdir -p "$tree"
-cp -r "$stage/usr/lib/vst3/KALVO.vst3" "$stage/usr/lib/lv2/KALVO.lv2" "$stage/usr/lib/python3/dist-packages/kalvo" "$tree/"
+cp -r "$stage/usr/lib/vst3/KALVO.vst3" "$stage/usr/lib/lv2/KALVO.lv2" "$tree/"
+# In its own folder: the package's name is the Standalone's.
+mkdir "$tree/python"
+cp -r "$stage/usr/lib/python3/dist-packages/kalvo" "$tree/python/"
 cp "$stage/usr/bin/kalvo" "$stage/usr/bin/kalvo-render" "$doc/BlackOpsOne-OFL.txt" "$tree/"
 sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@DEPENDS@/$depends/" "$root/packaging/INSTALL" > "$tree/INSTALL"
 tarball="$out/$name.tar.gz"

@@ -93,7 +93,7 @@ class PackageTest(unittest.TestCase):
             top = tar.getnames()[0].split("/")[0]
             install = tar.extractfile(f"{top}/INSTALL").read().decode()
         for name in ("KALVO.vst3/Contents/x86_64-linux/KALVO.so", "KALVO.lv2/manifest.ttl", "kalvo", "kalvo-render",
-                     "BlackOpsOne-OFL.txt", "INSTALL"):
+                     "python/kalvo/__init__.py", "python/kalvo/distributed.py", "BlackOpsOne-OFL.txt", "INSTALL"):
             with self.subTest(name):
                 self.assertIn(name, names)
         for folder in ("~/.vst3", "~/.lv2", "~/.local/bin"):
