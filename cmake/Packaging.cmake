@@ -74,6 +74,9 @@ install(FILES packaging/kalvo.desktop DESTINATION share/applications)
 install(FILES "${KALVO_PACKAGE_DIR}/audio.kalvo.kalvo.metainfo.xml" DESTINATION share/metainfo)
 install(DIRECTORY "${KALVO_PACKAGE_DIR}/icons/" DESTINATION share/icons/hicolor)
 install(FILES "${KALVO_PACKAGE_DIR}/kalvo.1.gz" "${KALVO_PACKAGE_DIR}/kalvo-render.1.gz" DESTINATION share/man/man1)
+# The Python package where Debian's python3 finds it.
+install(TARGETS kalvo_python LIBRARY DESTINATION lib/python3/dist-packages/kalvo)
+install(FILES ${KALVO_PYTHON_FILES} DESTINATION lib/python3/dist-packages/kalvo)
 install(FILES "${KALVO_FONT_LICENCE}" "${KALVO_PACKAGE_DIR}/copyright" "${KALVO_PACKAGE_DIR}/changelog.gz" DESTINATION ${kalvo_doc})
 
 # The packages' dependencies: the libraries the programs link, which dpkg-shlibdeps finds
@@ -120,8 +123,9 @@ set(CPACK_PACKAGE_DESCRIPTION [[KALVO splits the signal into three bands, compre
 with a character chosen by its mode (Vocal, Perc, Bass, Pad or Extra),
 and blends the result with the dry signal by one AMOUNT control.
 
-This package holds the VST3 and LV2 plug-ins, the Standalone app (kalvo)
-and kalvo-render, which renders audio files through KALVO offline.]])
+This package holds the VST3 and LV2 plug-ins, the Standalone app (kalvo),
+kalvo-render, which renders audio files through KALVO offline, and the
+Python package kalvo, for numpy arrays and Dask clusters.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # Each package holds its components' files in one package: the Debian package the kalvo
@@ -133,7 +137,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${kalvo_opened}")
+# The Python package is built for Debian 12's python3 and needs numpy; Dask is for
+# kalvo.distributed.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${kalvo_opened}, python3 (>= 3.11), python3 (<< 3.12), python3-numpy")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS python3-distributed)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_PACKAGE_FILE_NAME "kalvo-${PROJECT_VERSION}-linux-${KALVO_ARCH}")
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_SOURCE_DIR}/packaging/CPackPerGenerator.cmake")

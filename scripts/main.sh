@@ -17,6 +17,7 @@ echo "  VST3:       $artefacts/VST3/KALVO.vst3"
 echo "  LV2:        $artefacts/LV2/KALVO.lv2"
 echo "  Standalone: $artefacts/Standalone/KALVO"
 echo "Install them into ~/.vst3 and ~/.lv2 with scripts/install-plugins.sh"
+echo "Python package kalvo: PYTHONPATH=$root/build/release/python /usr/bin/python3"
 echo
 echo "Rendering the demo clip through every mode:"
 "$root/build/release/kalvo-demo" "$root/out/demo"

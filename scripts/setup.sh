@@ -7,8 +7,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 deps="$root/.deps"
 
 # Debian 12 packages for the build, the tests, the LV2 checks, the round trip in Ardour,
-# jalv on a JACK dummy server (about 73 MB of downloads, 290 MB installed), the packages and
-# the measurement pictures (numpy, matplotlib).
+# jalv on a JACK dummy server (about 73 MB of downloads, 290 MB installed), the packages,
+# the measurement pictures (numpy, matplotlib) and the Python module with its tests on Dask.
 packages=(
     build-essential cmake ninja-build ccache pkg-config git patch
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
@@ -21,6 +21,7 @@ packages=(
     clang-14 libclang-rt-14-dev libomp-14-dev valgrind
     ardour jalv jackd2 libjack-jackd2-dev
     lintian lilv-utils file appstream
+    python3-dev python3-pybind11 python3-pytest python3-distributed
 )
 
 missing=()

@@ -147,6 +147,14 @@ class PackageTest(unittest.TestCase):
             outputs.append(out.read_bytes())
         self.assertEqual(outputs[0], outputs[1])
 
+    def test_installed_python_package_renders_for_debians_python(self):
+        site = self.root / "usr/lib/python3/dist-packages"
+        self.assertTrue(next((site / "kalvo").glob("_kalvo.cpython-*.so")).is_file())
+        script = "import kalvo, kalvo.distributed, numpy; print(kalvo.__file__, kalvo.process(numpy.ones((2, 64), numpy.float32), 48000).shape)"
+        result = subprocess.run(["/usr/bin/python3", "-c", script], env=dict(os.environ, PYTHONPATH=str(site)),
+                                capture_output=True, text=True, check=True)
+        self.assertEqual(result.stdout.split(), [str(site / "kalvo/__init__.py"), "(2,", "64)"])
+
     def test_host_tests_load_both_installed_bundles(self):
         home = self.dir / "home"
         home.mkdir(exist_ok=True)
@@ -169,7 +177,8 @@ class PackageTest(unittest.TestCase):
         shipped = {p.relative_to(self.root / "usr").as_posix() for p in self.root.rglob("*") if p.is_file()}
         self.assertEqual(files - {"INSTALL", "copyright"}, shipped)
         for name in ("lib/vst3/KALVO.vst3/Contents/x86_64-linux/KALVO.so", "lib/lv2/KALVO.lv2/manifest.ttl", "bin/kalvo",
-                     "bin/kalvo-render", "share/doc/kalvo/BlackOpsOne-OFL.txt"):
+                     "bin/kalvo-render", "share/doc/kalvo/BlackOpsOne-OFL.txt",
+                     "lib/python3/dist-packages/kalvo/__init__.py", "lib/python3/dist-packages/kalvo/distributed.py"):
             with self.subTest(name):
                 self.assertIn(name, names)
         for folder in ("~/.vst3", "~/.lv2", "~/.local/bin"):

@@ -43,7 +43,6 @@ the finished ones, and ends as the signal would have ended it.
 
 namespace
 {
-constexpr int maxBlockSize = 65536;
 constexpr int maxWorkers = 256; // far beyond any machine's cores; catches typos
 
 juce::String modeList()
@@ -182,6 +181,14 @@ std::variant<std::vector<FileJob>, juce::String> planFiles (const juce::StringAr
 }
 } // namespace
 
+std::variant<int, juce::String> modeNamed (const juce::String& name)
+{
+    const auto index = modeIndexIgnoringCase (name);
+    if (index < 0)
+        return "unknown mode '" + name + "': use one of " + modeList();
+    return index;
+}
+
 ParsedCommandLine parseCommandLine (const juce::StringArray& args, int defaultWorkers)
 {
     RenderJob job;
@@ -209,10 +216,10 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& args, int defaultWo
 
         if (arg == "--mode")
         {
-            const auto index = modeIndexIgnoringCase (args[++i]);
-            if (index < 0)
-                return "unknown mode '" + args[i] + "': use one of " + modeList();
-            job.settings.mode = index;
+            const auto mode = modeNamed (args[++i]);
+            if (const auto* error = std::get_if<juce::String> (&mode))
+                return *error;
+            job.settings.mode = std::get<int> (mode);
         }
         else if (arg == "--amount")
         {

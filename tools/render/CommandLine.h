@@ -40,6 +40,12 @@ struct VersionRequest
 /** The job, a request for help or the version, or a one-line error message. */
 using ParsedCommandLine = std::variant<RenderJob, HelpRequest, VersionRequest, juce::String>;
 
+/** The largest host block size the renderer takes. */
+inline constexpr int maxBlockSize = 65536;
+
+/** The index of the mode a name stands for, in any case; or a message naming the modes. */
+std::variant<int, juce::String> modeNamed (const juce::String& name);
+
 /** Reads the arguments; workers defaults to defaultWorkers. */
 ParsedCommandLine parseCommandLine (const juce::StringArray& args, int defaultWorkers);
 

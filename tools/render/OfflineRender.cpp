@@ -25,7 +25,7 @@ OfflineRenderer::OfflineRenderer (const RenderSettings& renderSettings)
 {
 }
 
-void OfflineRenderer::prepare (int channels, double sampleRate)
+void prepareProcessor (HarloAudioProcessor& processor, const RenderSettings& settings, int channels, double sampleRate)
 {
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     processor.setBusesLayout ({ { set }, { set } });
@@ -45,7 +45,7 @@ void OfflineRenderer::prepare (int channels, double sampleRate)
 
 bool OfflineRenderer::run (int channels, double sampleRate, juce::int64 inputLength, const BlockSource& read, const BlockSink& write, const ProgressCallback& progress)
 {
-    prepare (channels, sampleRate);
+    prepareProcessor (processor, settings, channels, sampleRate);
 
     // The input is followed by enough silence to flush the latency out.
     const auto latency = settings.trimLatency ? processor.getLatencySamples() : 0;
@@ -108,8 +108,14 @@ bool OfflineRenderer::render (juce::AudioFormatReader& source, juce::AudioFormat
 
 juce::AudioBuffer<float> OfflineRenderer::render (const juce::AudioBuffer<float>& input, double sampleRate, const ProgressCallback& progress)
 {
+    juce::AudioBuffer<float> output (input.getNumChannels(), input.getNumSamples());
+    render (input, output, sampleRate, progress);
+    return output;
+}
+
+void OfflineRenderer::render (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, double sampleRate, const ProgressCallback& progress)
+{
     const auto channels = input.getNumChannels();
-    juce::AudioBuffer<float> output (channels, input.getNumSamples());
     int written = 0;
 
     run (
@@ -130,8 +136,6 @@ juce::AudioBuffer<float> OfflineRenderer::render (const juce::AudioBuffer<float>
             return true;
         },
         progress);
-
-    return output;
 }
 
 bool isAcceptableState (const juce::MemoryBlock& state)

@@ -44,6 +44,9 @@ public:
 
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, double sampleRate, const ProgressCallback& progress = {});
 
+    /** The same into a buffer of the input's size, without allocating another. */
+    void render (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, double sampleRate, const ProgressCallback& progress = {});
+
 private:
     /** Fills the first frames of a block with input from a position. */
     using BlockSource = std::function<bool (juce::AudioBuffer<float>& block, juce::int64 position, int frames)>;
@@ -51,13 +54,16 @@ private:
     using BlockSink = std::function<bool (const juce::AudioBuffer<float>& block, int start, int frames)>;
 
     bool run (int channels, double sampleRate, juce::int64 inputLength, const BlockSource& read, const BlockSink& write, const ProgressCallback& progress);
-    void prepare (int channels, double sampleRate);
 
     RenderSettings settings;
     HarloAudioProcessor processor;
     const std::atomic<bool>* stopRequested = nullptr;
     juce::int64 clipped = 0;
 };
+
+/** Sets a processor up as a host would before rendering: layout, the settings, then the
+    rate and block size. */
+void prepareProcessor (HarloAudioProcessor& processor, const RenderSettings& settings, int channels, double sampleRate);
 
 /** True if the block is a state the processor would accept. */
 bool isAcceptableState (const juce::MemoryBlock& state);
