@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The benchmarks' main: JUCE's message manager and fonts exist for the whole run.
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The editor's cost to open (construction plus first paint) and to repaint when nothing
 // changed, at physical scales 1 and 2.
 #include "lookandfeel/Geometry.h"

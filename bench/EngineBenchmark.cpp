@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // CPU cost of processBlock across host rates, layouts, block sizes and signals.
 // Counters as in BenchCounters.h.
 #include "BenchCounters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The vector engine beside the framework-class chain it replaced, stereo 48 kHz, block
 // 512, in one run: the framework chain once, the engine once per SIMD target this machine
 // can dispatch to, forced. Counter ms_per_s: CPU milliseconds per second of audio.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Each vector stage beside the framework class (or scalar loop) it replaced, stereo, host
 // block 512 at 48 kHz (1024 oversampled samples), in one run; the vector stages once per
 // SIMD target, forced. Counters as in BenchCounters.h, per second of host audio.

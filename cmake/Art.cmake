@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # KALVO's embedded resources, made by the build: the art generator draws the eight PNGs,
 # scripts/fetch-font.sh supplies the font, and kalvo_embed compiles them into BinaryData.
 # No binary art lives in git. The generator must not link Kalvo, which embeds its output.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # JUCE's modules dominate build time; ccache makes rebuilds of a clean clone cheap.
 # With the source root as base directory, absolute paths hash as relative ones, so other
 # build folders and other clones of the project hit the same cache entries. Debug info names

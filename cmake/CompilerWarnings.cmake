@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Strict warnings for KALVO's own sources only: JUCE's module sources compile into
 # the same targets and are not ours to clean.
 if(MSVC)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The fuzz targets. In a clang folder configured with
 # -DKALVO_SANITIZE=fuzzer-no-link,address,undefined (scripts/fuzz.sh sets one up in
 # build/fuzz) they are libFuzzer executables that explore. Everywhere else each target's

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The hardening Debian's own packages get from dpkg-buildflags (DEB_BUILD_MAINT_OPTIONS=
 # hardening=+all): checked string and memory calls, a stack protector on functions with
 # arrays, and relocations read-only and bound at load time. Sanitizer folders go without:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # JUCE 8 comes from three places:
 #  - Linux: the Debian 13 module sources that scripts/setup.sh unpacks into .deps/juce;
 #  - elsewhere, JUCE_DIR: a checkout of upstream JUCE 8;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Tests of the look-and-feel: the embedded art, the resampler, the blur and the drawing.
 
 set(KALVO_LOOKANDFEEL_TEST_SOURCES

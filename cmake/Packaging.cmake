@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # How KALVO installs on Linux, and its packages. The install rules lay everything out under
 # the prefix; CPack makes the Debian package and the tarball from whatever they install
 # (scripts/package.sh runs it, then lintian). The build makes what the packages add to the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The plug-in: one shared-code library (JUCE's modules and KALVO's own code, compiled
 # once) that the format wrappers, the tests and the tools all link.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # JUCE's module headers are most of the compile time of every KALVO source (8 s of 10 at
 # -O3). The shared code precompiles them once, and every target that links it reuses that.
 # JUCE's own module sources set options before they include the headers, so never use it.

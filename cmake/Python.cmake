@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The Python package `kalvo`: the renderer's library behind a pybind11 extension, for
 # Debian's python3 (pyenv's interpreters, if any come first on PATH, lack Debian's modules).
 set(Python3_EXECUTABLE /usr/bin/python3)

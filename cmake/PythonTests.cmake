@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The Python package's tests, with Debian's pytest, on the package as built: the module on
 # arrays and files against kalvo-render, and kalvo.distributed on real Dask clusters on the
 # loopback address.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The plug-in under concurrent threads, a hostile host and a memory checker.
 
 # One processor shared by an audio thread, the message thread and a state-restoring thread.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The same commit builds into the same bytes from any folder at any time: paths in the
 # binaries are relative to the source and build folders, and the one build time JUCE keeps
 # (juce_core's compilation date) is the last commit's time, or SOURCE_DATE_EPOCH's.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # KALVO_SANITIZE, e.g. "address,undefined": instruments everything built here, JUCE included,
 # except the build-time tools that kalvo_without_sanitizers exempts. Sanitizer folders build
 # JUCE unoptimised: with ASan and UBSan a JUCE module compiles four times as fast as at -O3

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 find_package(GTest REQUIRED)
 find_package(X11 REQUIRED)
 include(GoogleTest)

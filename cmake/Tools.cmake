@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Command-line tools, linked against the shared code.
 
 # Audio files are read and written through libsndfile (WAV, RF64, AIFF, FLAC, Ogg, MP3).

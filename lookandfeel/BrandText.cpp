@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The window's typeface and the glowing text lines built with it.
 #include "lookandfeel/KalvoLookAndFeel.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The mode buttons: brass plates with engraved or lit labels.
 #include "lookandfeel/ComponentProperties.h"
 #include "lookandfeel/Geometry.h"

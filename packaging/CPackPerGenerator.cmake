@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Read by cpack before each generator. The Debian package leaves out the tarball's own
 # files; the tarball holds the prefix's folders (bin, lib, share) under one top folder.
 if(CPACK_GENERATOR STREQUAL "DEB")

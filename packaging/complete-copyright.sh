@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # complete-copyright.sh TEMPLATE JUCE_COPYRIGHT OUTPUT
 # Writes KALVO's copyright file: the template, then the full texts of the licences it
 # names, taken from JUCE's Debian copyright file, which carries all of them.

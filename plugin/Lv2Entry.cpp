@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The LV2 entry point, in front of JUCE's. It hands JUCE's wrapper a cleaned-up feature
 // list, so hosts with quirks can load the plug-in instead of crashing or failing it.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Configures and builds one build folder: build.sh FOLDER TARGETS [cmake options...]
 # TARGETS is "all" or a comma-separated list of targets.
 set -euo pipefail

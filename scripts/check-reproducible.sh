@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Checks that the packages can be rebuilt bit for bit: clones one commit twice, at two
 # different paths, builds the packages in each (as scripts/package.sh does, one after the
 # other, so at different times) and compares them byte for byte. diffoscope explains any

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Fetches the brand font "Black Ops One" (SIL Open Font License) from its npm package and
 # converts its WOFF to the TrueType file the build embeds. Idempotent: with the font in
 # place it downloads nothing.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Builds the libFuzzer targets (clang-14, ASan, UBSan) in build/fuzz, replays the inputs that
 # once broke them, then fuzzes each target: fuzz.sh [SECONDS_PER_TARGET], 600 by default.
 # The corpora grow in build/fuzz/corpus/ from one run to the next; an input that breaks a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Builds the Release plug-ins and copies the VST3 and LV2 bundles into ~/.vst3 and ~/.lv2.
 set -euo pipefail
 

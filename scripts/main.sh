@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Sets up everything, builds the Release plug-ins and tools (with LTO; the benchmarks are
 # left to their own command, see the README), then renders a synthesised clip through every
 # mode into out/demo with an overview picture, and measures KALVO's curves into

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Packages KALVO for Linux with CPack: a Debian package and a tarball, from a built folder.
 #   package.sh [BUILD_FOLDER [OUTPUT_FOLDER]]
 # Without a folder it sets up and builds the Release plug-ins (build/release, with LTO); a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Installs what the build needs and unpacks JUCE 8 into .deps/. Idempotent:
 # a second run with nothing missing installs and downloads nothing.
 set -euo pipefail

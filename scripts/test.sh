@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Sets up everything, builds the test configurations and runs every test. The plain tree runs
 # first, so an ordinary failure shows early; the sanitizer trees follow and reuse its art.
 # Each stage's wall time is printed as it ends, and all of them at the end.

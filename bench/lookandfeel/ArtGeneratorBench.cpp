@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ArtSet.h"
 #include "Background.h"
 #include "KnobArt.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "lookandfeel/ComponentProperties.h"
 #include "lookandfeel/Geometry.h"
 #include "plugin/engine/Modes.h"

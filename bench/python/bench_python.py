@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Figures for the Python module and Dask, each pair measured in turn in one run so that a
 shared machine's drift hits both sides alike:
 

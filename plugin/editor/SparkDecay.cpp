@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "plugin/editor/SparkDecay.h"
 
 #include <juce_core/juce_core.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """KALVO, the three-band saturating compressor, on numpy arrays and audio files.
 
     import kalvo

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Renders many files on a Dask cluster, one task per file, as kalvo-render renders a batch.
 
 Every worker needs the kalvo package, and reads and writes the files itself: inputs and the

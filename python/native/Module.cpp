@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // _kalvo: KALVO's processor on numpy arrays and audio files, through the renderer's own code.
 #include "python/native/AudioArrays.h"
 #include "python/native/StreamProcessor.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Runs Debian's jalv with a saved LV2 state on a private JACK server with the dummy driver,
 feeds it JACK's sine client and records the plug-in's input and output in the same cycles."""
 

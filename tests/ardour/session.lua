@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: AGPL-3.0-or-later
 -- One step of the Ardour round trip, run by ardour7-lua on the Dummy backend:
 --   create DIR NAME PLUGIN-TYPE AMOUNT MODE REPORT: a session with two stereo tracks holding the
 --     same few recorded seconds (the test writes its clip into them), KALVO inserted on "Clip",

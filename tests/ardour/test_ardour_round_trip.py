@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """KALVO in Ardour 7, headless, as a producer uses it: a session on the Dummy backend with a
 stereo track holding a generated clip, KALVO inserted and AMOUNT and MODE set through Ardour's
 controls; saved, reopened and exported with ardour7-export. The export must equal kalvo-render

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Arbitrary text typed into a host's parameter field, for both parameters.
 #include "plugin/engine/Modes.h"
 #include "plugin/state/Parameters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Replays inputs through a fuzz target without libFuzzer: ReplayMain FILE_OR_FOLDER...
 // Lets any build (g++ with ASan and UBSan in CI) check the seeds and the kept regressions.
 #include <cstddef>

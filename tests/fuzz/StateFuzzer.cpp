@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Arbitrary bytes as a saved state, as a host restoring a damaged, old or foreign project
 // would hand them over. Whatever is accepted must leave a processor that saves the same
 // bytes it restores and still makes finite sound.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Writes the fuzzers' seed inputs: make_seeds.py OUTPUT_DIR makes OUTPUT_DIR/state and
 OUTPUT_DIR/parameter_text. Generated rather than kept, so they follow the format here."""
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The host's bypass through the built VST3 and LV2 plug-ins, switched on and off mid-stream
 // as a producer does when comparing: the bypassed output must stay in time with what the
 // host compensated, the switches must not click, and the processed output must come back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Loads the built VST3 and LV2 binaries through JUCE's own hosting, as a DAW would.
 #include "HostedPlugin.h"
 #include "NativeWindows.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A minimal LV2 host on Debian's lilv: loads a plug-in by URI from LV2_PATH, sets its
 // patch parameters with patch:Set messages in the first block, and renders a sound file.
 // --preset=URI applies a preset after the first block; --get asks for the parameters with

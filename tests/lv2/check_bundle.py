@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Checks a built KALVO.lv2 bundle: Debian's lv2_validate must report nothing but the
 known faults of JUCE's own LV2 generator, and the metadata must describe KALVO."""
 

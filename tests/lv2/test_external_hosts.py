@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Processes a sound file through the built LV2 bundle with hosts nobody here wrote
 (Debian's lv2file) or that speak to it only through lilv and patch:Set, and checks the
 audio against kalvo-render, which runs the processor in-process with the same settings."""

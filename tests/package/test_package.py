@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Builds the packages from a build folder with scripts/package.sh, unpacks the Debian
 package into a scratch root and uses what it installed: lv2ls finds the plug-in, its
 kalvo-render renders, and the host tests load both bundles from there. Also checks what

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Everything that shows KALVO's version shows the project's one: the VST3 and LV2
 metadata, kalvo-render --version, the AppStream release and the change log's latest
 release. (The packages' names and versions are checked by the Package test.)"""

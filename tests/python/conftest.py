@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Shared by the kalvo module's tests: test signals, and kalvo-render as the reference."""
 import os
 import subprocess

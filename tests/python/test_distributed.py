@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """kalvo.distributed on real Dask clusters on this machine: a LocalCluster of two worker
 processes, and a scheduler and two workers started with Dask's own commands."""
 import contextlib

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """kalvo on numpy arrays and files: the renderer's results, Python's conventions, clear refusals."""
 import os
 import threading

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Runs processBlock inside RealtimeSanitizer's real-time scope: the first allocation,
 // free, lock or system call there stops the process with a report.
 #include "plugin/state/Parameters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // One processor driven by the three kinds of thread a host brings at once: the audio thread
 // processing, the message thread changing and reading parameters and switching the host's
 // bypass, and a host thread restoring saved state. The build in build/tsan runs this under ThreadSanitizer.

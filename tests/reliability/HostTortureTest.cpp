@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What a careless or hostile host does to the built VST3 and LV2, through JUCE's own hosting:
 // repeated opening, every common rate and odd block sizes, re-preparing without a release,
 // dense automation, parameters and state changed while the audio thread runs, and the editor

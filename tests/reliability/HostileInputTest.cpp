@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Inputs a hostile or careless host can send, found by the fuzzers in tests/fuzz. Each test
 // names the fault it pins down.
 #include "plugin/state/Parameters.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Runs a tool under valgrind's memcheck: memcheck.py VALGRIND TOOL [ARGS...]. The tool runs in
 a scratch folder holding input.wav, a short stereo noise clip. Any invalid access, use of
 uninitialised memory, or memory definitely or indirectly lost fails the run."""

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """The Standalone app on a private JACK server with the dummy driver: it offers JACK, plays
 JACK's sine client through KALVO as kalvo-render does, and says when it has no device."""
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Starts the built Standalone app on the X display (Xvfb in the tests), finds its window,
 checks that it holds the 405 x 540 editor, and closes it with its close button."""
 

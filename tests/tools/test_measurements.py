@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """kalvo-measure in its quick setting, its CSV files checked for the properties its curves
 show, and its pictures drawn twice to the same bytes.
 Usage: test_measurements.py KALVO-MEASURE PLOT-SCRIPT"""

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Drives the built kalvo-render as a user would: renders, options and every kind of bad input."""
 
 import aifc

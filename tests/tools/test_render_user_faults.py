@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """kalvo-render where users met faults: interrupted batches, sample libraries with shared
 file names, overs, truncated inputs, file errors and their reasons, mode labels and
 read-only outputs."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Compiles resource files into C++: kalvo_embed <output directory> <file>...
 // Writes BinaryData.h and BinaryData.cpp with the files as BinaryData::temp_binary_data_<i>
 // in the order given, with the name lookup JUCE's own resource compiler provides.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Draws KALVO's app icon: kalvo_icon <output directory> <size>...
 // Writes DIRECTORY/SIZExSIZE/apps/kalvo.png at each size, as share/icons/hicolor lays it out.
 

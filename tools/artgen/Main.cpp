@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Draws KALVO's art: kalvo_artgen <font.ttf> <output directory>
 // Writes the eight PNGs the plug-in embeds.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // kalvo-demo: renders a synthesised clip through every mode and draws an overview.
 #include "plugin/engine/Modes.h"
 #include "tools/demo/DemoClip.h"

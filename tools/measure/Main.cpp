@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // kalvo-measure: KALVO's curves as CSV files, for a producer's eye and for the tests.
 #include "plugin/engine/Modes.h"
 #include "plugin/engine/Voicing.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """The dry path's response as the crossovers' design gives it: each band a fourth-order
 Linkwitz-Riley filter (two Butterworth sections), made digital by the bilinear transform
 with the cutoff prewarped, at the oversampled rate; the low band has no allpass at the upper

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Draws kalvo-measure's CSV files as PNG pictures in the same folder:
 static-curves.png, response.png, aliasing.png and dynamics.png. The same CSV files always
 give the same bytes: fixed font, size and resolution, and no time or version in the files."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "tools/render/BatchRender.h"
 
 #include "tools/render/PendingOutput.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // kalvo-render: renders audio files through KALVO offline.
 #include "tools/render/BatchRender.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "tools/render/PendingOutput.h"
 
 #include "tools/render/CheckedFileStream.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // kalvo-snapshot: renders the editor of a fresh processor to a PNG, without a window.
 #include "lookandfeel/KalvoLookAndFeel.h"
 #include "plugin/engine/Modes.h"

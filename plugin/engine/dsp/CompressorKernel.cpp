@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Band compressors: the peak envelopes run side by side in one branchless loop, then the
 // gain is computed for whole vectors with a short vector logarithm and exponential, only
 // ever needed for ratios of envelope to threshold of 1 or more and negative exponents.

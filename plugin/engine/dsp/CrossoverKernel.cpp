@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The four Linkwitz-Riley filters of a channel as the lanes of one vector, one sample per
 // step. The mid lowpass lane takes the mid highpass lane's output of two steps before, so
 // it runs two steps behind; two last steps per block let it catch up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // KALVO's choice of SIMD target. Highway's headers hold the chooser (hwy::ChosenTarget) and
 // the order of the kernel tables; the one thing left to do here is what Highway's shared
 // library would do, which KALVO does not load (plugin/engine/dsp/KernelTable.h): ask the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Four float lanes, one per filter of a channel's crossover (CrossoverKernel.cpp), on every
 // SIMD target. Highway's 128-bit vectors give them directly. Its portable fallback would be
 // EMU128, whose vectors also have four lanes, but Highway 1.0.3 marks EMU128 broken on GCC

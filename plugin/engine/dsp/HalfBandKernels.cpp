@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The half-band FIR as a block polyphase filter: each lane computes one output sample,
 // with the taps added in the framework's order, so results are identical to its
 // sample-by-sample delay-line version.

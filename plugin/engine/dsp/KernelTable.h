@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Dispatch over the targets Highway compiled, chosen by KALVO itself (plugin/engine/dsp/Dispatch.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Vector kernels of the engine, compiled for every SIMD target and dispatched at run time

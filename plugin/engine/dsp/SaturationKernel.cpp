@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Saturate, sum, clip and blend with a vector hyperbolic tangent.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "plugin/engine/dsp/SaturationKernel.cpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Vector polynomial pairs and 2^y, included once per SIMD target by the kernels that use it (Highway's
 // per-target header pattern: the guard flips with each target).
 #if defined(KALVO_DSP_VECTOR_MATH_INL_H_) == defined(HWY_TARGET_TOGGLE)

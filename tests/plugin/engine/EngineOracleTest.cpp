@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The engine against the framework-class chain it replaces, over rates, layouts, block
 // sizes, every mode with amount moves and mode switches, and loud, quiet and silent input.
 #include "tests/plugin/EngineTestHelpers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "tests/plugin/EngineTestHelpers.h"
 #include "tests/plugin/engine/CrossoverDesign.h"
 #include "plugin/engine/NonFiniteInput.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Each vector stage against the framework class it replaces, on every dispatched target:
 // the oversampler and the crossover bit for bit, the saturation within the vector
 // tangent's error.

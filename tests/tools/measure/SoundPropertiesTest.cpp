@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The properties KALVO's curves show, held against the design rather than the engine's own
 // reference: the crossovers' response, the oversampler's delay, what oversampling buys
 // against aliasing, and the compressors' knees where the voicing table puts them.
