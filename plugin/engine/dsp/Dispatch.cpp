@@ -34,7 +34,8 @@ struct CpuidRegisters
 CpuidRegisters cpuid (unsigned leaf, unsigned subleaf = 0)
 {
     CpuidRegisters r;
-    if (__get_cpuid_max (leaf & 0x80000000u, nullptr) >= leaf)
+    // GCC's cpuid.h returns unsigned here, clang's int.
+    if (static_cast<unsigned> (__get_cpuid_max (leaf & 0x80000000u, nullptr)) >= leaf)
         __cpuid_count (leaf, subleaf, r.eax, r.ebx, r.ecx, r.edx);
     return r;
 }
