@@ -7,7 +7,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 deps="$root/.deps"
 
 # Debian 12 packages for the build, the tests, the LV2 checks, the round trip in Ardour,
-# jalv on a JACK dummy server (about 73 MB of downloads, 290 MB installed) and the packages.
+# jalv on a JACK dummy server (about 73 MB of downloads, 290 MB installed), the packages, and
+# the soak's JACK client with the trivial plug-in it is compared with (scripts/soak.sh).
 packages=(
     build-essential cmake ninja-build ccache pkg-config git patch
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
@@ -20,6 +21,7 @@ packages=(
     clang-14 libclang-rt-14-dev valgrind
     ardour jalv jackd2
     lintian lilv-utils file
+    libjack-jackd2-dev lv2-examples
 )
 
 missing=()
