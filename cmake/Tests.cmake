@@ -49,30 +49,35 @@ set(KALVO_HOST_TEST_SOURCES
 target_sources(kalvo_host_tests PRIVATE ${KALVO_HOST_TEST_SOURCES})
 kalvo_own_sources(${KALVO_HOST_TEST_SOURCES})
 
+# JUCE's hosting of VST3 and LV2 as the host tests and the soak host build it.
+function(kalvo_host_side_juce target)
+    target_compile_definitions(${target} PRIVATE
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_LV2=1
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_INCLUDE_PNGLIB_CODE=0
+        JUCE_INCLUDE_JPEGLIB_CODE=0
+        JUCE_INCLUDE_ZLIB_CODE=0
+        # The hosts pump the message loop themselves, which JUCE allows only with modal loops.
+        JUCE_MODAL_LOOPS_PERMITTED=1)
+
+    target_link_libraries(${target} PRIVATE
+        juce::juce_audio_processors
+        PNG::PNG JPEG::JPEG ZLIB::ZLIB
+        X11::X11)
+
+    # The host side is test scaffolding: lightly optimised, its JUCE builds a third faster (the
+    # GUI module in 40 s against 64 s at -O3). The plug-ins it loads keep their optimisation.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+endfunction()
+
+kalvo_host_side_juce(kalvo_host_tests)
 target_compile_definitions(kalvo_host_tests PRIVATE
-    JUCE_PLUGINHOST_VST3=1
-    JUCE_PLUGINHOST_LV2=1
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
-    JUCE_INCLUDE_PNGLIB_CODE=0
-    JUCE_INCLUDE_JPEGLIB_CODE=0
-    JUCE_INCLUDE_ZLIB_CODE=0
     KALVO_VST3_BINARY="$<TARGET_FILE:Kalvo_VST3>"
-    KALVO_LV2_BINARY="$<TARGET_FILE:Kalvo_LV2>"
-    # The torture's threaded cases pump the message loop, which JUCE allows only with modal loops.
-    JUCE_MODAL_LOOPS_PERMITTED=1)
-
-target_link_libraries(kalvo_host_tests PRIVATE
-    juce::juce_audio_processors
-    PNG::PNG JPEG::JPEG ZLIB::ZLIB
-    X11::X11
-    GTest::gtest)
-
+    KALVO_LV2_BINARY="$<TARGET_FILE:Kalvo_LV2>")
+target_link_libraries(kalvo_host_tests PRIVATE GTest::gtest)
 add_dependencies(kalvo_host_tests Kalvo_VST3 Kalvo_LV2)
-
-# The host side is test scaffolding: lightly optimised, its JUCE builds a third faster (the
-# GUI module in 40 s against 64 s at -O3). The plug-ins it loads keep their optimisation.
-target_compile_options(kalvo_host_tests PRIVATE $<$<CONFIG:Release>:-O1>)
 
 # A private HOME keeps bundles installed in ~/.lv2 out of the host's search.
 set(KALVO_HOST_TEST_HOME "${CMAKE_CURRENT_BINARY_DIR}/host-test-home")

@@ -43,7 +43,7 @@ LV2_Handle instantiate (const LV2_Descriptor* descriptor, double sampleRate, con
 }
 } // namespace
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
 {
     static const LV2_Descriptor descriptor = []
     {

@@ -9,7 +9,8 @@ deps="$root/.deps"
 
 # Debian 12 packages for the build, the tests, the LV2 checks, the round trip in Ardour,
 # jalv on a JACK dummy server (about 73 MB of downloads, 290 MB installed), the packages,
-# the measurement pictures (numpy, matplotlib) and the Python module with its tests on Dask.
+# the measurement pictures (numpy, matplotlib), the Python module with its tests on Dask,
+# and the soak's trivial comparison plug-in (scripts/soak.sh).
 packages=(
     build-essential cmake ninja-build ccache pkg-config git patch
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
@@ -23,6 +24,7 @@ packages=(
     ardour jalv jackd2 libjack-jackd2-dev
     lintian lilv-utils file appstream
     python3-dev python3-pybind11 python3-pytest python3-distributed
+    lv2-examples
 )
 
 missing=()

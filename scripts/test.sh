@@ -38,6 +38,30 @@ stage "build: test" "$root/scripts/build.sh" build/test all "${release[@]}"
 stage "run: every test" with_display \
     ctest --test-dir "$root/build/test" --output-on-failure --parallel "$(nproc)"
 
+# KALVO's own sources compiled by clang too, so that an error only clang reports cannot pass:
+# each file of the repository built with KALVO's strict warnings (-Werror) once, and the
+# precompiled header they use, but neither the generated sources (the embedded art), JUCE's
+# module sources nor any linking. Nothing here runs, so a build type of its own
+# takes neither optimisation nor debug information.
+compile_own_sources_with_clang() {
+    local dir="$root/build/clang"
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+        -DCMAKE_BUILD_TYPE=Check -DKALVO_ENABLE_LTO=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "${shared_art[@]}" \
+        > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+    local objects
+    objects="$(python3 -c '
+import json, shlex, sys
+files = {}
+for entry in json.load(open(sys.argv[1])):
+    if " -Werror " in entry["command"] and not entry["file"].startswith(sys.argv[2]):
+        words = shlex.split(entry["command"])
+        files.setdefault(entry["file"], words[words.index("-o") + 1])
+print(" ".join(files.values()))' "$dir/compile_commands.json" "$dir/")"
+    [[ -n "$objects" ]] || { echo "no own sources in $dir/compile_commands.json"; return 1; }
+    cmake --build "$dir" --parallel "$(nproc)" --target $objects
+}
+stage "build: KALVO's sources with clang" compile_own_sources_with_clang
+
 # The in-process tests, the look-and-feel, the VST3 and LV2 plug-ins (their wrappers included)
 # and the fuzz targets' seeds and kept regressions under AddressSanitizer and
 # UndefinedBehaviorSanitizer, JUCE included. The host tests load the instrumented plug-ins
