@@ -124,13 +124,19 @@ void renderFile (const std::filesystem::path& source, const std::filesystem::pat
     job.format = formatFor (job.output, format, floatSamples);
 
     juce::Result result = juce::Result::ok();
+    juce::StringArray warnings;
     {
         const py::gil_scoped_release released;
         offline::OfflineRenderer renderer (settings);
-        result = offline::renderFile (renderer, job, floatSamples, {});
+        result = offline::renderFile (renderer, job, floatSamples, {}, warnings);
     }
     if (result.failed())
         throwOSError (job.input.getFullPathName() + ": " + result.getErrorMessage());
+
+    // What kalvo-render prints of a good render (overs clipped, an input cut short).
+    for (const auto& warning : warnings)
+        if (PyErr_WarnEx (PyExc_UserWarning, (job.input.getFileName() + ": " + warning).toRawUTF8(), 1) != 0)
+            throw py::error_already_set();
 }
 
 py::tuple readFile (const std::filesystem::path& path)
