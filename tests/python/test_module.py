@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 """kalvo on numpy arrays and files: the renderer's results, Python's conventions, clear refusals."""
 import os
+import re
 import threading
 
 import numpy as np
@@ -84,7 +85,7 @@ def test_audio_kalvo_cannot_take_is_refused_with_the_reason(audio, reason):
     ({"sample_rate": -48000}, "sample rate -48000.0 is not"),
     ({"sample_rate": float("nan")}, "sample rate nan is not"),
     ({"sample_rate": float("inf")}, "sample rate inf is not"),
-    ({"mode": "Loud"}, "unknown mode 'Loud': use one of Vocal, Perc, Bass, Pad, Extra"),
+    ({"mode": "Loud"}, "unknown mode 'Loud': use one of Vocal (VOC), Perc (PERC), Bass (BASS), Pad (PAD), Extra (EXTRA)"),
     ({"amount": 1.5}, "amount 1.5 is out of range"),
     ({"amount": -0.01}, "amount -0.01 is out of range"),
     ({"amount": float("nan")}, "amount nan is not a number"),
@@ -94,9 +95,9 @@ def test_audio_kalvo_cannot_take_is_refused_with_the_reason(audio, reason):
 ])
 def test_bad_settings_are_refused_with_the_reason(settings, reason):
     arguments = {"sample_rate": RATE, **settings}
-    with pytest.raises(ValueError, match=reason):
+    with pytest.raises(ValueError, match=re.escape(reason)):
         kalvo.process(signal(1, 0.01), **arguments)
-    with pytest.raises(ValueError, match=reason):
+    with pytest.raises(ValueError, match=re.escape(reason)):
         kalvo.Processor(**arguments)
 
 
