@@ -253,7 +253,7 @@ class ArdourRoundTrip(unittest.TestCase):
         self.assertEqual(self.reopened["bypass.active"], ["true"])
         self.assertEqual(self.reopened["bypass.latency"], ["49"])
 
-        exported = read_samples(self.exported_bypassed)
+        exported = interleaved(self.exported_bypassed)
         clip = [v for pair in zip(self.left, self.right) for v in pair]
 
         def difference(lag, frames):
