@@ -141,7 +141,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The Python package is built for Debian 12's python3 and needs numpy; Dask is for
 # kalvo.distributed.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${kalvo_opened}, python3 (>= 3.11), python3 (<< 3.12), python3-numpy")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS python3-distributed)
+# JACK is opened only when the user picks it in the Standalone.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-distributed, libjack-jackd2-0 | libjack0")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_PACKAGE_FILE_NAME "kalvo-${PROJECT_VERSION}-linux-${KALVO_ARCH}")
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_SOURCE_DIR}/packaging/CPackPerGenerator.cmake")

@@ -126,11 +126,13 @@ class PackageTest(unittest.TestCase):
         strings = subprocess.run(["strings", *elves], capture_output=True, text=True, check=True).stdout.split("\n")
         opened = {s for s in strings if re.fullmatch(r"lib[A-Za-z0-9_+-]+\.so\.[0-9]+", s)} - needed
         self.assertIn("libX11.so.6", opened)
+        # JACK is opened only when the user picks it in the Standalone, so it is suggested.
+        declared = package_names(depends) | package_names(self.field("Suggests"))
         for soname in sorted(opened):
             with self.subTest(soname):
                 owner = subprocess.run(["dpkg", "-S", f"/usr/lib/x86_64-linux-gnu/{soname}"], capture_output=True, text=True)
                 self.assertEqual(owner.returncode, 0, owner.stderr)
-                self.assertIn(owner.stdout.split(":")[0], package_names(depends))
+                self.assertIn(owner.stdout.split(":")[0], declared)
 
     def test_lv2ls_finds_the_installed_plugin(self):
         env = dict(os.environ, LV2_PATH=str(self.root / "usr/lib/lv2"))
