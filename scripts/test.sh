@@ -23,9 +23,11 @@ stage() {
     echo "== $name: $((SECONDS - started)) s"
 }
 
-# A virtual X display for anything that opens a window.
+# A virtual X display for anything that opens a window. Without -noreset the server resets
+# whenever its last client leaves, and a test process connecting just then loses its
+# connection (SIGPIPE).
 with_display() {
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"
 }
 
 stage "set-up" "$root/scripts/setup.sh"

@@ -68,8 +68,8 @@ def write_settings(home, device_type):
         '</PROPERTIES>\n')
 
 
-def window_height(timeout=20):
-    window = find_window(timeout)
+def window_height(app, timeout=20):
+    window = find_window(timeout, app.pid)
     assert window is not None, "no KALVO window appeared"
     deadline = time.monotonic() + 5
     heights = []
@@ -147,8 +147,7 @@ class StandaloneJackTest(unittest.TestCase):
             with ExitStack() as stack:
                 if case == "JACK server":
                     self.start_server(stack)
-                start(stack, [APP], self.env)
-                heights[case] = window_height()
+                heights[case] = window_height(start(stack, [APP], self.env))
         self.assertEqual(heights["no device"] - heights["JACK server"], BANNER_HEIGHT, heights)
 
 

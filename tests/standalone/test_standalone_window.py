@@ -22,10 +22,12 @@ def click_close_button(window, width):
     subprocess.run(["xdotool", "mousemove", "--window", str(window), str(width - 12), str(12), "click", "1"], check=True)
 
 
-def find_window(timeout):
+def find_window(timeout, pid):
+    """The app's window; other tests' windows may share the display."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^KALVO$"], capture_output=True, text=True)
+        found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", "^KALVO$"],
+                               capture_output=True, text=True)
         if found.stdout.split():
             return int(found.stdout.split()[0])
         time.sleep(0.2)
@@ -37,7 +39,7 @@ class StandaloneWindowTest(unittest.TestCase):
         env = dict(os.environ, HOME=tempfile.mkdtemp())  # its settings file goes there
         app = subprocess.Popen([APP], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            window = find_window(20)
+            window = find_window(20, app.pid)
             self.assertIsNotNone(window, "no KALVO window appeared")
 
             geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)],
