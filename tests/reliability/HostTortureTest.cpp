@@ -36,6 +36,9 @@ constexpr int automationInterval = 32;
 constexpr int automationSteps = 300;
 constexpr int messageThreadSteps = 200;
 constexpr int editorOpenings = 8;
+// Enough quick openings for a message posted by one window to arrive after it is gone.
+constexpr int quickEditorOpenings = 100;
+constexpr int quickEditorOpenMilliseconds = 5;
 
 void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
 {
@@ -364,6 +367,35 @@ TEST_P (HostTortureTest, EditorOpensAndClosesWhileTheAudioThreadRuns)
             runMessageLoop (10);
     }
 
+    EXPECT_EQ (audio.stop(), 0);
+    EXPECT_EQ (instance->getActiveEditor(), nullptr);
+}
+
+// A host that closes the editor right after its window is configured must not be sent a
+// message for the window it just deleted.
+TEST_P (HostTortureTest, EditorClosedRightAfterOpeningLeavesNoMessageForTheDeletedWindow)
+{
+    const auto instance = load (*format);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 256);
+
+    AudioThread audio (*instance);
+
+    for (int opening = 0; opening < quickEditorOpenings; ++opening)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        runMessageLoop (quickEditorOpenMilliseconds);
+        editor.reset();
+
+        // Serves what the closed window left in the queue.
+        if (opening % 2 == 0)
+            runMessageLoop (quickEditorOpenMilliseconds / 3);
+    }
+
+    runMessageLoop (quickEditorOpenMilliseconds);
     EXPECT_EQ (audio.stop(), 0);
     EXPECT_EQ (instance->getActiveEditor(), nullptr);
 }
