@@ -66,4 +66,17 @@ void Crossover::process (const juce::AudioBuffer<float>& input, juce::AudioBuffe
 
     dsp::crossover (states.data(), in.data(), lows.data(), mids.data(), highs.data(), channels, static_cast<size_t> (numSamples));
 }
+
+void Crossover::sumBands (const juce::AudioBuffer<float>& low, const juce::AudioBuffer<float>& mid,
+                          const juce::AudioBuffer<float>& high, juce::AudioBuffer<float>& sum, int numChannels,
+                          int numSamples) noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* out = sum.getWritePointer (ch);
+        juce::FloatVectorOperations::copy (out, low.getReadPointer (ch), numSamples);
+        juce::FloatVectorOperations::add (out, mid.getReadPointer (ch), numSamples);
+        juce::FloatVectorOperations::add (out, high.getReadPointer (ch), numSamples);
+    }
+}
 } // namespace kalvo

@@ -28,6 +28,12 @@ public:
     void process (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& low, juce::AudioBuffer<float>& mid,
                   juce::AudioBuffer<float>& high, int numChannels, int numSamples) noexcept;
 
+    /** Writes the three bands' sum into the first numSamples of each channel of sum: the
+        dry signal, with the split's phase, that the blend mixes against. */
+    static void sumBands (const juce::AudioBuffer<float>& low, const juce::AudioBuffer<float>& mid,
+                          const juce::AudioBuffer<float>& high, juce::AudioBuffer<float>& sum, int numChannels,
+                          int numSamples) noexcept;
+
 private:
     std::array<dsp::CrossoverLanes, maxChannels> lanes {};
 };

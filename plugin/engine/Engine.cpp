@@ -70,14 +70,7 @@ void Engine::processChunk (const Block& hostBlock, Settings settings) noexcept
     if (numChannels > 0 && numSamples > 0)
     {
         crossover.process (upsampled, lowBand, midBand, highBand, numChannels, numSamples);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto* dry = upsampled.getWritePointer (ch);
-            juce::FloatVectorOperations::copy (dry, lowBand.getReadPointer (ch), numSamples);
-            juce::FloatVectorOperations::add (dry, midBand.getReadPointer (ch), numSamples);
-            juce::FloatVectorOperations::add (dry, highBand.getReadPointer (ch), numSamples);
-        }
+        Crossover::sumBands (lowBand, midBand, highBand, upsampled, numChannels, numSamples);
 
         compressors.process (lowBand, midBand, highBand, numChannels, numSamples);
         smoothers.setTargets (mode, amount);

@@ -34,13 +34,7 @@ void PlainChain::process (juce::AudioBuffer<float>& buffer)
             dry.copyFrom (ch, 0, buffer, ch, start, length);
 
         crossover.process (dry, lowBand, midBand, highBand, channels, length);
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            auto* sum = dry.getWritePointer (ch);
-            juce::FloatVectorOperations::copy (sum, lowBand.getReadPointer (ch), length);
-            juce::FloatVectorOperations::add (sum, midBand.getReadPointer (ch), length);
-            juce::FloatVectorOperations::add (sum, highBand.getReadPointer (ch), length);
-        }
+        Crossover::sumBands (lowBand, midBand, highBand, dry, channels, length);
 
         compressors.process (lowBand, midBand, highBand, channels, length);
 
