@@ -80,14 +80,15 @@ run_under_asan() {
     with_display "$root/build/asan/kalvo_lookandfeel_tests" --gtest_brief=1
     local plugins="$root/build/asan/Kalvo_artefacts/Release"
     # The host's bypass at one block size: the plain run covers the others, and each case loads
-    # two instrumented instances.
-    local bypass_subset="*:-*HostBypassTest*block1_*:*HostBypassTest*block512_*"
+    # two instrumented instances. The quick editor openings test the host's window handling,
+    # which is not instrumented here; the slower openings cover the plug-ins' editors.
+    local subset="*:-*HostBypassTest*block1_*:*HostBypassTest*block512_*:*EditorClosedRightAfterOpening*"
     HOME="$root/build/asan/host-test-home" \
         KALVO_VST3_BINARY="$plugins/VST3/KALVO.vst3/Contents/x86_64-linux/KALVO.so" \
         KALVO_LV2_BINARY="$plugins/LV2/KALVO.lv2/libKALVO.so" \
         with_display env LD_PRELOAD="$(gcc -print-file-name=libasan.so):$(gcc -print-file-name=libubsan.so)" \
         "$root/build/test/kalvo_host_tests_artefacts/Release/kalvo_host_tests" --gtest_brief=1 \
-        --gtest_filter="$bypass_subset"
+        --gtest_filter="$subset"
     ctest --test-dir "$root/build/asan" --output-on-failure -R '^FuzzReplay\.'
 }
 stage "run: asan" run_under_asan
