@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Builds the libFuzzer targets (clang-14, ASan, UBSan) in build/fuzz, replays the inputs that
 # once broke them, then fuzzes the targets side by side, one process each:
-# fuzz.sh [SECONDS_PER_TARGET], 600 by default.
+# fuzz.sh [SECONDS_PER_TARGET [TARGET...]], 600 s by default, every target by default (one
+# target alone continues its corpus where a side-by-side run left it).
 # The corpora grow in build/fuzz/corpus/ from one run to the next; an input that breaks a
 # target is written to build/fuzz/crashes/ and belongs in tests/fuzz/regressions/TARGET/.
 # Each target's log, every line stamped with the seconds since its start, is
@@ -14,6 +15,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-600}"
 fuzz="$root/build/fuzz"
 targets=(state parameter_text)
+if (($# > 1)); then
+    targets=("${@:2}")
+fi
 
 mkdir -p "$root/build"
 "$root/scripts/build.sh" build/fuzz "$(printf 'kalvo_fuzz_%s,' "${targets[@]}")" \
