@@ -164,7 +164,10 @@ INSTANTIATE_TEST_SUITE_P (
         BadBlockCase { "UnclosedXml", makeBlock (declaration + juce::String (R"(<Parameters><PARAM id="AMOUNT" value="0.9"/>)")) },
         BadBlockCase { "TruncatedByLength", makeBlock (declaration + validBody, 0x21324356u, 60) },
         BadBlockCase { "ForeignRoot", makeBlockFromBody (R"(<Settings><PARAM id="AMOUNT" value="0.9"/></Settings>)") },
-        BadBlockCase { "RawXmlWithoutHeader", juce::MemoryBlock (validBody.toRawUTF8(), validBody.getNumBytesAsUTF8()) }),
+        BadBlockCase { "RawXmlWithoutHeader", juce::MemoryBlock (validBody.toRawUTF8(), validBody.getNumBytesAsUTF8()) },
+        // A character reference cut short by the end of the text: nothing may be read past it.
+        BadBlockCase { "HexReferenceCutByTheEndInText", makeBlockFromBody ("<Parameters>&#x4") },
+        BadBlockCase { "HexReferenceCutByTheEndInAttribute", makeBlockFromBody (R"(<Parameters><PARAM id="AMOUNT" value="&#x4)") }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (SavedStateTest, LengthBeyondTheDataIsReadAsFarAsItGoes)
