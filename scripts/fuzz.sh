@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
-# Builds the libFuzzer targets (clang-14, ASan, UBSan) in build/fuzz, replays the inputs that
-# once broke them, then fuzzes the targets side by side, one process each:
+# Builds the libFuzzer targets (the release's clang, ASan, UBSan) in build/fuzz, replays the
+# inputs that once broke them, then fuzzes the targets side by side, one process each:
 # fuzz.sh [SECONDS_PER_TARGET [TARGET...]], 600 s by default, every target by default (one
 # target alone continues its corpus where a side-by-side run left it).
 # The corpora grow in build/fuzz/corpus/ from one run to the next; an input that breaks a
@@ -12,6 +12,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/platform.sh"
 seconds="${1:-600}"
 fuzz="$root/build/fuzz"
 targets=(state parameter_text)
@@ -21,7 +22,7 @@ fi
 
 mkdir -p "$root/build"
 "$root/scripts/build.sh" build/fuzz "$(printf 'kalvo_fuzz_%s,' "${targets[@]}")" \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DCMAKE_C_COMPILER="clang-$kalvo_clang_version" -DCMAKE_CXX_COMPILER="clang++-$kalvo_clang_version" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-gline-tables-only -DKALVO_ENABLE_LTO=OFF \
     -DKALVO_SANITIZE=fuzzer-no-link,address,undefined
 

@@ -2,15 +2,28 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Installs what the build needs and unpacks JUCE 8 into .deps/. Idempotent:
 # a second run with nothing missing installs and downloads nothing.
+#   setup.sh [--arch ARCH]
+# --arch names a Debian architecture to cross-build for (arm64 on an amd64 machine): its cross
+# toolchain, its libraries as multiarch packages and qemu-user to run what it builds.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 deps="$root/.deps"
+source "$root/scripts/platform.sh"
 
-# Debian 12 packages for the build, the tests, the LV2 checks, the round trip in Ardour,
-# jalv on a JACK dummy server (about 73 MB of downloads, 290 MB installed), the packages,
-# the measurement pictures (numpy, matplotlib), the Python module with its tests on Dask,
-# and the soak's trivial comparison plug-in (scripts/soak.sh).
+target_arch="$kalvo_native_arch"
+if (($# == 2)) && [[ "$1" == --arch ]]; then
+    target_arch="$2"
+elif (($#)); then
+    echo "usage: setup.sh [--arch ARCH]" >&2
+    exit 2
+fi
+
+# Packages for the build, the tests, the LV2 checks, the round trip in Ardour, jalv on a
+# JACK dummy server (about 73 MB of downloads, 290 MB installed), the packages, the
+# measurement pictures (numpy, matplotlib), the Python module with its tests on Dask, the
+# soak's trivial comparison plug-in (scripts/soak.sh) and the Debian 13 root that the
+# packages are tried in; then the release's own clang.
 packages=(
     build-essential cmake ninja-build ccache pkg-config git patch
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
@@ -18,14 +31,27 @@ packages=(
     libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev libhwy-dev
     xvfb xauth lv2-dev sordi
-    libclang-rt-19-dev liblilv-dev lv2file libsndfile1-dev xdotool
+    liblilv-dev lv2file libsndfile1-dev xdotool
     python3-fonttools python3-soundfile python3-numpy python3-matplotlib
-    clang-14 libclang-rt-14-dev libomp-14-dev valgrind
+    valgrind debootstrap
     ardour jalv jackd2 libjack-jackd2-dev
     lintian lilv-utils file appstream
     python3-dev python3-pybind11 python3-pytest python3-distributed
     lv2-examples
+    "${kalvo_release_packages[@]}"
 )
+
+# A cross build's libraries: those the plug-ins, the tools, the Python module and the tests
+# that run without a display link, as the target architecture's multiarch packages.
+if [[ "$target_arch" != "$kalvo_native_arch" ]]; then
+    cross_libraries=(
+        libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
+        libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxrender-dev
+        libpng-dev libjpeg-dev zlib1g-dev libhwy-dev libsndfile1-dev liblilv-dev
+        libgtest-dev libbenchmark-dev libpython3-dev
+    )
+    packages+=("crossbuild-essential-$target_arch" qemu-user "${cross_libraries[@]/%/:$target_arch}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -37,12 +63,16 @@ done
 if ((${#missing[@]})); then
     echo "setup: installing ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
+    if [[ "$target_arch" != "$kalvo_native_arch" ]] && ! dpkg --print-foreign-architectures | grep -qx "$target_arch"; then
+        dpkg --add-architecture "$target_arch"
+    fi
     apt-get update -q
     apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# JUCE 8 is not in Debian 12; Debian 13 ships its module sources. A private apt
-# configuration fetches them without touching the system's own sources.
+# JUCE 8 is not in Debian 12; Debian 13 ships its module sources. On Debian 12 a private apt
+# configuration fetches them without touching the system's own sources; Debian 13 takes them
+# from its own archive.
 juce_version="8.0.6+ds-2"
 juce_root="$deps/juce"
 juce_patches=("$root"/patches/juce/*.patch)
@@ -53,14 +83,17 @@ if [[ ! -f "$stamp" ]]; then
     echo "setup: fetching JUCE $juce_version from Debian 13"
     apt_dir="$deps/apt"
     rm -rf "$apt_dir" "$juce_root"
-    mkdir -p "$apt_dir/lists/partial" "$apt_dir/debs" "$juce_root"
-    echo "deb http://deb.debian.org/debian trixie main" > "$apt_dir/sources.list"
-    apt_opts=(
-        -o "Dir::Etc::sourcelist=$apt_dir/sources.list"
-        -o "Dir::Etc::sourceparts=/dev/null"
-        -o "Dir::State::Lists=$apt_dir/lists"
-        -o "APT::Sandbox::User=root"
-    )
+    mkdir -p "$apt_dir/debs" "$juce_root"
+    apt_opts=(-o "APT::Sandbox::User=root")
+    if [[ "$kalvo_release" != trixie ]]; then
+        mkdir -p "$apt_dir/lists/partial"
+        echo "deb http://deb.debian.org/debian trixie main" > "$apt_dir/sources.list"
+        apt_opts+=(
+            -o "Dir::Etc::sourcelist=$apt_dir/sources.list"
+            -o "Dir::Etc::sourceparts=/dev/null"
+            -o "Dir::State::Lists=$apt_dir/lists"
+        )
+    fi
     apt-get "${apt_opts[@]}" update -q
     (cd "$apt_dir/debs" && apt-get "${apt_opts[@]}" download \
         "juce-modules-source=$juce_version" "juce-modules-source-data=$juce_version")

@@ -6,6 +6,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/platform.sh"
 stage_times=()
 
 print_stage_times() {
@@ -47,7 +48,7 @@ stage "run: every test" with_display \
 # takes neither optimisation nor debug information.
 compile_own_sources_with_clang() {
     local dir="$root/build/clang"
-    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_C_COMPILER="clang-$kalvo_clang_version" -DCMAKE_CXX_COMPILER="clang++-$kalvo_clang_version" \
         -DCMAKE_BUILD_TYPE=Check -DKALVO_ENABLE_LTO=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "${shared_art[@]}" \
         > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
     local objects

@@ -1,0 +1,29 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# Sourced by the scripts: which Debian release and architecture this machine is, and the
+# names that differ between them. Debian 12 (bookworm) and 13 (trixie) are supported.
+# shellcheck shell=bash
+
+kalvo_release="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
+kalvo_native_arch="$(dpkg --print-architecture)"
+
+case "$kalvo_release" in
+    bookworm)
+        # The clang that compiles KALVO's sources and the fuzzers; RealtimeSanitizer needs 19's
+        # runtime, which Debian 12 ships beside it.
+        kalvo_clang_version=14
+        kalvo_release_packages=(clang-14 libclang-rt-14-dev libomp-14-dev libclang-rt-19-dev)
+        ;;
+    trixie)
+        kalvo_clang_version=19
+        kalvo_release_packages=(clang-19 libclang-rt-19-dev libomp-19-dev)
+        ;;
+    *)
+        echo "KALVO builds on Debian 12 (bookworm) and 13 (trixie), not on '${kalvo_release:-unknown}'" >&2
+        exit 1
+        ;;
+esac
+
+# The GNU triplet of a Debian architecture: aarch64-linux-gnu for arm64.
+kalvo_triplet() {
+    dpkg-architecture -a"$1" -qDEB_HOST_MULTIARCH 2>/dev/null
+}
