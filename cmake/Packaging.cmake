@@ -9,7 +9,8 @@ if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
     return()
 endif()
 
-# Every install rule without a component of its own ships in both packages.
+# Every install rule without a component of its own ships in the kalvo package; the Python
+# module's rules are the python3-kalvo package's. The tarball holds both.
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME kalvo)
 set(KALVO_PACKAGE_DIR "${CMAKE_BINARY_DIR}/packaging")
 set(kalvo_doc share/doc/kalvo)
@@ -75,10 +76,12 @@ install(FILES packaging/kalvo.desktop DESTINATION share/applications)
 install(FILES "${KALVO_PACKAGE_DIR}/audio.kalvo.kalvo.metainfo.xml" DESTINATION share/metainfo)
 install(DIRECTORY "${KALVO_PACKAGE_DIR}/icons/" DESTINATION share/icons/hicolor)
 install(FILES "${KALVO_PACKAGE_DIR}/kalvo.1.gz" "${KALVO_PACKAGE_DIR}/kalvo-render.1.gz" DESTINATION share/man/man1)
-# The Python package where Debian's python3 finds it.
-install(TARGETS kalvo_python LIBRARY DESTINATION lib/python3/dist-packages/kalvo)
-install(FILES ${KALVO_PYTHON_FILES} DESTINATION lib/python3/dist-packages/kalvo)
 install(FILES "${KALVO_FONT_LICENCE}" "${KALVO_PACKAGE_DIR}/copyright" "${KALVO_PACKAGE_DIR}/changelog.gz" DESTINATION ${kalvo_doc})
+# The Python package where Debian's python3 finds it, with its own copy of the documents that
+# every Debian package carries.
+install(TARGETS kalvo_python LIBRARY DESTINATION lib/python3/dist-packages/kalvo COMPONENT python)
+install(FILES ${KALVO_PYTHON_FILES} DESTINATION lib/python3/dist-packages/kalvo COMPONENT python)
+install(FILES "${KALVO_PACKAGE_DIR}/copyright" "${KALVO_PACKAGE_DIR}/changelog.gz" DESTINATION share/doc/python3-kalvo COMPONENT python)
 
 # The packages' dependencies: the libraries the programs link, which dpkg-shlibdeps finds
 # for the Debian package (the tarball's INSTALL names them; the Package test checks that
@@ -119,30 +122,42 @@ set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_PACKAGE_NAME kalvo)
 set(CPACK_PACKAGE_VENDOR "KALVO Audio")
 set(CPACK_PACKAGE_CONTACT "KALVO Audio <packages@kalvo-audio.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "three-band saturating compressor (VST3, LV2 and Standalone)")
-set(CPACK_PACKAGE_DESCRIPTION [[KALVO splits the signal into three bands, compresses and saturates each
+# Each Debian package's description: its summary line, then the text.
+set(kalvo_about [[KALVO splits the signal into three bands, compresses and saturates each
 with a character chosen by its mode (Vocal, Perc, Bass, Pad or Extra),
-and blends the result with the dry signal by one AMOUNT control.
+and blends the result with the dry signal by one AMOUNT control.]])
+set(CPACK_DEBIAN_KALVO_DESCRIPTION "three-band saturating compressor (VST3, LV2 and Standalone)
+${kalvo_about}
 
-This package holds the VST3 and LV2 plug-ins, the Standalone app (kalvo),
-kalvo-render, which renders audio files through KALVO offline, and the
-Python package kalvo, for numpy arrays and Dask clusters.]])
+This package holds the VST3 and LV2 plug-ins, the Standalone app (kalvo)
+and kalvo-render, which renders audio files through KALVO offline.")
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION "three-band saturating compressor for Python
+${kalvo_about}
+
+This package holds the Python package kalvo, which processes numpy arrays
+and renders audio files, on one machine or on a Dask cluster.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# Each package holds its components' files in one package: the Debian package the kalvo
-# component, the tarball the tarball's too (packaging/CPackPerGenerator.cmake).
+# A Debian package per component, kalvo and python3-kalvo; one tarball of every component,
+# the tarball's own files included (packaging/CPackPerGenerator.cmake).
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The Python package is built for Debian 12's python3 and needs numpy; Dask is for
-# kalvo.distributed.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${kalvo_opened}, python3 (>= 3.11), python3 (<< 3.12), python3-numpy")
+set(CPACK_DEBIAN_KALVO_PACKAGE_NAME kalvo)
+set(CPACK_DEBIAN_KALVO_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_KALVO_PACKAGE_DEPENDS "${kalvo_opened}")
 # JACK is opened only when the user picks it in the Standalone.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-distributed, libjack-jackd2-0 | libjack0")
+set(CPACK_DEBIAN_KALVO_PACKAGE_SUGGESTS "libjack-jackd2-0 | libjack0")
+# The module is built for one Python version, the one it was compiled against; it needs numpy,
+# and Dask only for kalvo.distributed.
+math(EXPR kalvo_next_python_minor "${Python3_VERSION_MINOR} + 1")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-kalvo)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${kalvo_next_python_minor}), python3-numpy")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS python3-distributed)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_PACKAGE_FILE_NAME "kalvo-${PROJECT_VERSION}-linux-${KALVO_ARCH}")
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_SOURCE_DIR}/packaging/CPackPerGenerator.cmake")

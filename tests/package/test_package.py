@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: AGPL-3.0-or-later
 """Builds the packages from a build folder with scripts/package.sh, unpacks the Debian
-package into a scratch root and uses what it installed: lv2ls finds the plug-in, its
+packages kalvo and python3-kalvo into a scratch root and uses what they installed: lv2ls finds the plug-in, its
 kalvo-render renders, and the host tests load both bundles from there. Also checks what
 makes it a proper package: everything the install rules install ships, its name and version
 are the project's, lintian finds no error and no unhardened binary, the copyright file
@@ -42,13 +42,20 @@ class PackageTest(unittest.TestCase):
         result = subprocess.run([str(PACKAGE_SCRIPT), str(BUILD), str(cls.dir)], capture_output=True, text=True)
         assert result.returncode == 0, result.stdout + result.stderr
         cls.lintian = result.stdout
-        cls.deb = cls.dir / f"kalvo_{VERSION}_{ARCH}.deb"
+        cls.debs = {name: cls.dir / f"{name}_{VERSION}_{ARCH}.deb" for name in ("kalvo", "python3-kalvo")}
+        cls.deb = cls.debs["kalvo"]
         cls.tarball = cls.dir / f"kalvo-{VERSION}-linux-{ARCH}.tar.gz"
         cls.root = cls.dir / "root"
-        subprocess.run(["dpkg-deb", "-x", str(cls.deb), str(cls.root)], check=True)
+        for deb in cls.debs.values():
+            subprocess.run(["dpkg-deb", "-x", str(deb), str(cls.root)], check=True)
 
-    def field(self, name):
-        return subprocess.run(["dpkg-deb", "-f", str(self.deb), name], capture_output=True, text=True, check=True).stdout.strip()
+    def field(self, name, package="kalvo"):
+        return subprocess.run(["dpkg-deb", "-f", str(self.debs[package]), name], capture_output=True, text=True,
+                              check=True).stdout.strip()
+
+    def contents(self, package):
+        listing = subprocess.run(["dpkg-deb", "-c", str(self.debs[package])], capture_output=True, text=True, check=True)
+        return [line.split()[-1].removeprefix("./") for line in listing.stdout.splitlines() if not line.startswith("d")]
 
     def test_installs_everything_where_hosts_and_desktops_look(self):
         for path in ("usr/lib/vst3/KALVO.vst3/Contents/x86_64-linux/KALVO.so", "usr/lib/lv2/KALVO.lv2/manifest.ttl",
@@ -86,8 +93,10 @@ class PackageTest(unittest.TestCase):
                 self.assertRegex(dynamic, r"\(FLAGS\).*\bBIND_NOW\b")
 
     def test_name_and_version_are_the_projects(self):
-        self.assertEqual(self.field("Package"), "kalvo")
-        self.assertEqual(self.field("Version"), VERSION)
+        for package in self.debs:
+            with self.subTest(package):
+                self.assertEqual(self.field("Package", package), package)
+                self.assertEqual(self.field("Version", package), VERSION)
         self.assertTrue(self.tarball.is_file())
         with tarfile.open(self.tarball) as tar:
             self.assertEqual({Path(n).parts[0] for n in tar.getnames()}, {f"kalvo-{VERSION}-linux-{ARCH}"})
@@ -114,11 +123,31 @@ class PackageTest(unittest.TestCase):
         self.assertIn(f'<release version="{VERSION}"',
                       (self.root / "usr/share/metainfo/audio.kalvo.kalvo.metainfo.xml").read_text())
 
+    def test_plugins_and_python_module_are_packaged_apart(self):
+        python_files = [f for f in self.contents("kalvo") if "python" in f]
+        self.assertEqual(python_files, [])
+        for path in self.contents("python3-kalvo"):
+            with self.subTest(path):
+                self.assertRegex(path, r"^usr/(lib/python3/dist-packages/kalvo|share/doc/python3-kalvo)/")
+        self.assertIn("usr/share/doc/python3-kalvo/copyright", self.contents("python3-kalvo"))
+
+    def test_python_module_depends_on_the_python_it_was_built_for(self):
+        module = next((self.root / "usr/lib/python3/dist-packages/kalvo").glob("_kalvo.cpython-*.so")).name
+        major, minor = (int(n) for n in re.match(r"_kalvo\.cpython-(\d)(\d+)-", module).groups())
+        depends = self.field("Depends", "python3-kalvo")
+        for package in (f"python3 (>= {major}.{minor})", f"python3 (<< {major}.{minor + 1})", "python3-numpy", "libc6 ("):
+            with self.subTest(package):
+                self.assertIn(package, depends)
+        self.assertEqual(self.field("Suggests", "python3-kalvo"), "python3-distributed")
+        self.assertEqual(self.field("Section", "python3-kalvo"), "python")
+
     def test_depends_on_the_libraries_it_links_and_opens(self):
         depends = self.field("Depends")
         for package in ("libc6 (", "libstdc++6 (", "libsndfile1 (", "libfreetype6 (", "libasound2 (", "libx11-6"):
             with self.subTest(package):
                 self.assertIn(package, depends)
+        # The plug-ins and the renderer need no Python, so a newer Python does not keep them out.
+        self.assertNotIn("python", depends)
         # The libraries the programs open at run time are named in them but not linked.
         elves = [str(p) for p in elf_files(self.root)]
         needed = set(re.findall(r"NEEDED\s+(\S+)", subprocess.run(["objdump", "-p", *elves], capture_output=True, text=True,

@@ -2,7 +2,6 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 """Drives the built kalvo-render as a user would: renders, options and every kind of bad input."""
 
-import aifc
 import math
 import os
 import pty
@@ -111,11 +110,8 @@ class RenderCliTest(unittest.TestCase):
 
     def test_reads_mono_aiff(self):
         source = self.dir / "mono.aiff"
-        with aifc.open(str(source), "wb") as a:
-            a.setnchannels(1)
-            a.setsampwidth(2)
-            a.setframerate(48000)
-            a.writeframes(b"".join(struct.pack(">h", int(8000 * math.sin(i / 10))) for i in range(4800)))
+        samples = np.array([int(8000 * math.sin(i / 10)) for i in range(4800)], dtype=np.int16)
+        soundfile.write(source, samples, 48000, "PCM_16", format="AIFF")
         out = self.dir / "out.wav"
         self.assert_renders(source, out, "--amount", "1")
         info = soundfile.info(out)
