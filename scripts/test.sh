@@ -98,3 +98,8 @@ stage "run: asan" run_under_asan
 stage "build: tsan" "$root/scripts/build.sh" build/tsan kalvo_concurrency_tests \
     "${release[@]}" "${shared_art[@]}" -DKALVO_SANITIZE=thread
 stage "run: tsan" env TSAN_OPTIONS=halt_on_error=1 "$root/build/tsan/kalvo_concurrency_tests" --gtest_brief=1
+
+# The packages built here, installed and hosted on the next Debian release.
+if [[ "$kalvo_release" == bookworm ]]; then
+    stage "Debian 13: the packages" "$root/scripts/test-debian13.sh" "$root/build/test"
+fi

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# Tries the Debian packages built here in a Debian 13 root file system: apt installs kalvo,
+# its kalvo-render writes the same bytes as this machine's, Debian 13's lv2file and jalv run
+# the installed LV2, and Ardour 8 makes, saves, reopens and exports a session with each format.
+#   test-debian13.sh [BUILD_FOLDER]
+# BUILD_FOLDER (default build/test) must be built already; its packages are made into it.
+# The root is made with debootstrap on first use and kept in KALVO_ROOTS (default
+# /var/cache/kalvo), named by its package list, so a warm run costs seconds. Whatever the
+# outcome, the processes started in it are stopped, its mounts undone and kalvo removed again.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(cd "${1:-$root/build/test}" && pwd)"
+work="$build/debian13"
+suite=trixie
+mirror=http://deb.debian.org/debian
+
+# The hosts the checks run, and what the checks' Python needs.
+root_packages=(ardour jalv lv2file jackd2 jack-example-tools lilv-utils python3 python3-numpy python3-soundfile)
+roots="${KALVO_ROOTS:-/var/cache/kalvo}"
+key="$(printf '%s\n' "$suite" minbase "${root_packages[@]}" | sha1sum | cut -c1-12)"
+chroot_dir="$roots/debian13-$key"
+
+if [[ ! -f "$chroot_dir/.complete" ]]; then
+    echo "debian13: making the root file system $chroot_dir"
+    mkdir -p "$roots"
+    # Roots of other package lists are stale.
+    rm -rf "$roots"/debian13-*
+    rm -rf "$chroot_dir.partial"
+    debootstrap --variant=minbase "$suite" "$chroot_dir.partial" "$mirror" > "$roots/debootstrap.log" 2>&1 \
+        || { tail -20 "$roots/debootstrap.log"; exit 1; }
+    # apt, unlike debootstrap, resolves the packages' alternatives (a D-Bus session bus, say);
+    # its lists stay for the kalvo package's dependencies.
+    echo "deb $mirror $suite main" > "$chroot_dir.partial/etc/apt/sources.list"
+    chroot "$chroot_dir.partial" apt-get update -q > /dev/null
+    chroot "$chroot_dir.partial" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -q --no-install-recommends "${root_packages[@]}" >> "$roots/debootstrap.log" 2>&1 \
+        || { tail -20 "$roots/debootstrap.log"; exit 1; }
+    chroot "$chroot_dir.partial" apt-get clean
+    touch "$chroot_dir.partial/.complete"
+    mv "$chroot_dir.partial" "$chroot_dir"
+fi
+
+in_root() {
+    chroot "$chroot_dir" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"
+}
+
+mounts=()
+mount_in_root() {
+    local target="$chroot_dir$1"
+    shift
+    mount "$@" "$target"
+    mounts=("$target" "${mounts[@]}")
+}
+
+leave_root() {
+    local pid
+    for pid in /proc/[0-9]*; do
+        if [[ "$(readlink "$pid/root" 2>/dev/null)" == "$chroot_dir" ]]; then
+            kill -9 "${pid#/proc/}" 2>/dev/null || true
+        fi
+    done
+    if [[ -x "$chroot_dir/usr/bin/dpkg" ]] && in_root dpkg-query -W kalvo > /dev/null 2>&1; then
+        in_root dpkg --purge kalvo > /dev/null || true
+    fi
+    local target
+    for target in "${mounts[@]}"; do
+        umount -l "$target" || true
+    done
+    rm -rf "$chroot_dir/tmp/kalvo"
+}
+trap leave_root EXIT
+
+mount_in_root /proc -t proc proc
+mount_in_root /sys --bind /sys
+mount_in_root /dev --bind /dev
+# JACK's shared memory, apart from this machine's.
+mount_in_root /dev/shm -t tmpfs tmpfs
+
+# The packages, made from the build folder as scripts/package.sh makes them.
+rm -rf "$work"
+mkdir -p "$work"
+"$root/scripts/package.sh" "$build" "$work/packages" > "$work/package.log" || { cat "$work/package.log"; exit 1; }
+
+inside=/tmp/kalvo
+mkdir -p "$chroot_dir$inside"
+cp -r "$root/tests" "$work"/packages/kalvo_*.deb "$build/kalvo_lv2_patch_host" "$chroot_dir$inside/"
+
+echo "debian13: apt installs the kalvo package"
+in_root dpkg --purge kalvo > /dev/null 2>&1 || true
+if ! in_root apt-get install -y -q --no-install-recommends "$(echo "$inside"/kalvo_*.deb)" > "$work/apt.log" 2>&1; then
+    # The archive may have moved on since the root was made.
+    in_root apt-get update -q > /dev/null
+    in_root apt-get install -y -q --no-install-recommends "$(echo "$inside"/kalvo_*.deb)" > "$work/apt.log" 2>&1 \
+        || { cat "$work/apt.log"; exit 1; }
+fi
+
+echo "debian13: the installed kalvo-render writes the same bytes as this machine's"
+python3 - "$chroot_dir$inside/in.wav" <<'EOF'
+import sys
+import numpy as np
+import soundfile
+frames = np.arange(2 * 30000, dtype=np.float64).reshape(-1, 2)
+soundfile.write(sys.argv[1], 0.4 * np.sin(frames * [0.031, 0.0047]) * np.cos(frames * 0.0003), 48000, "PCM_24")
+EOF
+"$build/kalvo-render" "$chroot_dir$inside/in.wav" "$work/here.flac" --mode perc --amount 0.7 --quiet
+in_root kalvo-render "$inside/in.wav" "$inside/there.flac" --mode perc --amount 0.7 --quiet
+cmp "$work/here.flac" "$chroot_dir$inside/there.flac"
+
+echo "debian13: lv2file and the LV2 patch host run the installed LV2"
+in_root python3 "$inside/tests/lv2/test_external_hosts.py" /usr/lib/lv2 /usr/bin/kalvo-render "$inside/kalvo_lv2_patch_host"
+
+echo "debian13: Ardour 8 round trips, jalv plays the saved state"
+for format in LV2 VST3; do
+    bundle=/usr/lib/lv2/KALVO.lv2
+    [[ "$format" == VST3 ]] && bundle=/usr/lib/vst3/KALVO.vst3
+    in_root python3 "$inside/tests/ardour/test_ardour_round_trip.py" "$format" "$bundle" /usr/bin/kalvo-render
+done
