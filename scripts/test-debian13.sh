@@ -81,32 +81,33 @@ mount_in_root /dev/shm -t tmpfs tmpfs
 # The packages, made from the build folder as scripts/package.sh makes them.
 rm -rf "$work"
 mkdir -p "$work"
-"$root/scripts/package.sh" "$build" "$work/packages" > "$work/package.log" || { cat "$work/package.log"; exit 1; }
+"$root/scripts/package.sh" "$build" "$work/packages" > "$work/package.log" 2>&1 || { cat "$work/package.log"; exit 1; }
 
 inside=/tmp/kalvo
 mkdir -p "$chroot_dir$inside"
-cp -r "$root/tests" "$work"/packages/kalvo_*.deb "$build/kalvo_lv2_patch_host" "$chroot_dir$inside/"
+deb="$(cd "$work/packages" && echo kalvo_*.deb)"
+cp -r "$root/tests" "$work/packages/$deb" "$build/kalvo_lv2_patch_host" "$chroot_dir$inside/"
 
 echo "debian13: apt installs the kalvo package"
 in_root dpkg --purge kalvo > /dev/null 2>&1 || true
-if ! in_root apt-get install -y -q --no-install-recommends "$(echo "$inside"/kalvo_*.deb)" > "$work/apt.log" 2>&1; then
+if ! in_root apt-get install -y -q --no-install-recommends "$inside/$deb" > "$work/apt.log" 2>&1; then
     # The archive may have moved on since the root was made.
     in_root apt-get update -q > /dev/null
-    in_root apt-get install -y -q --no-install-recommends "$(echo "$inside"/kalvo_*.deb)" > "$work/apt.log" 2>&1 \
+    in_root apt-get install -y -q --no-install-recommends "$inside/$deb" > "$work/apt.log" 2>&1 \
         || { cat "$work/apt.log"; exit 1; }
 fi
 
 echo "debian13: the installed kalvo-render writes the same bytes as this machine's"
-python3 - "$chroot_dir$inside/in.wav" <<'EOF'
+in_root python3 - "$inside/in.wav" <<'EOF'
 import sys
 import numpy as np
 import soundfile
 frames = np.arange(2 * 30000, dtype=np.float64).reshape(-1, 2)
 soundfile.write(sys.argv[1], 0.4 * np.sin(frames * [0.031, 0.0047]) * np.cos(frames * 0.0003), 48000, "PCM_24")
 EOF
-"$build/kalvo-render" "$chroot_dir$inside/in.wav" "$work/here.flac" --mode perc --amount 0.7 --quiet
-in_root kalvo-render "$inside/in.wav" "$inside/there.flac" --mode perc --amount 0.7 --quiet
-cmp "$work/here.flac" "$chroot_dir$inside/there.flac"
+"$build/kalvo-render" "$chroot_dir$inside/in.wav" "$work/here.wav" --mode perc --amount 0.7 --quiet
+in_root kalvo-render "$inside/in.wav" "$inside/there.wav" --mode perc --amount 0.7 --quiet
+cmp "$work/here.wav" "$chroot_dir$inside/there.wav"
 
 echo "debian13: lv2file and the LV2 patch host run the installed LV2"
 in_root python3 "$inside/tests/lv2/test_external_hosts.py" /usr/lib/lv2 /usr/bin/kalvo-render "$inside/kalvo_lv2_patch_host"
@@ -115,5 +116,6 @@ echo "debian13: Ardour 8 round trips, jalv plays the saved state"
 for format in LV2 VST3; do
     bundle=/usr/lib/lv2/KALVO.lv2
     [[ "$format" == VST3 ]] && bundle=/usr/lib/vst3/KALVO.vst3
-    in_root python3 "$inside/tests/ardour/test_ardour_round_trip.py" "$format" "$bundle" /usr/bin/kalvo-render
+    in_root env KALVO_ARDOUR=ardour8 python3 "$inside/tests/ardour/test_ardour_round_trip.py" "$format" "$bundle" \
+        /usr/bin/kalvo-render
 done
