@@ -1,5 +1,6 @@
 -- SPDX-License-Identifier: AGPL-3.0-or-later
--- One step of the Ardour round trip, run by ardour7-lua on the Dummy backend:
+-- One step of the Ardour round trip, run by Ardour's Lua runner (ardour7-lua, ardour8-lua) on
+-- the Dummy backend:
 --   create DIR NAME PLUGIN-TYPE AMOUNT MODE REPORT: a session with two stereo tracks holding the
 --     same few recorded seconds (the test writes its clip into them), KALVO inserted on "Clip",
 --     AMOUNT and MODE set through Ardour's controls, "Dry" muted, saved;
@@ -7,7 +8,9 @@
 --     presets it lists, saves; then bypasses KALVO as Ardour's bypass button does, unmutes
 --     "Dry" and saves that as the snapshot "bypassed";
 --   preset DIR NAME PRESET SNAPSHOT REPORT: loads, applies the plug-in's preset by its label and
---     saves the result as another snapshot.
+--     saves the result as another snapshot;
+--   touch DIR NAME LABEL VALUE REPORT: loads, reports what Ardour shows, sets the control with
+--     that label to VALUE (none for "-") as a user would, and saves.
 -- Each step writes "key=value" lines to REPORT and "done" last, so the caller can tell a
 -- finished step from one Ardour aborted.
 
@@ -57,7 +60,9 @@ local function reportControls (proc)
 	for _, label in ipairs ({ "Amount", "Mode" }) do
 		local ctrl = control (proc, label)
 		report (label .. ".value", ctrl:get_value ())
+		report (label .. ".text", ctrl:get_user_string ())
 		report (label .. ".integer", ctrl:desc ().integer_step)
+		report (label .. ".enumeration", ctrl:desc ().enumeration)
 	end
 end
 
@@ -150,6 +155,21 @@ elseif step == "preset" then
 	assert (pluginObject:load_preset (pluginObject:preset_by_label (label)), "the preset did not load")
 	ARDOUR.LuaAPI.usleep (settleMicroseconds)
 	Session:save_state (snapshot, false, false, false, false, false)
+	close_session ()
+	finish (reportPath)
+
+elseif step == "touch" then
+	local label, value, reportPath = arg[4], tonumber (arg[5]), arg[6]
+	startEngine ()
+	assert (load_session (dir, name), "the session did not load")
+	ARDOUR.LuaAPI.usleep (settleMicroseconds)
+	local proc = kalvoProcessor (theTrack ())
+	reportControls (proc)
+	if label ~= "-" then
+		control (proc, label):set_value (value, PBD.GroupControlDisposition.NoGroup)
+		ARDOUR.LuaAPI.usleep (settleMicroseconds)
+	end
+	save ()
 	close_session ()
 	finish (reportPath)
 end

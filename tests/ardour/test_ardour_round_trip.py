@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: AGPL-3.0-or-later
-"""KALVO in Ardour 7, headless, as a producer uses it: a session on the Dummy backend with a
+"""KALVO in Ardour, headless, as a producer uses it: a session on the Dummy backend with a
 stereo track holding a generated clip, KALVO inserted and AMOUNT and MODE set through Ardour's
-controls; saved, reopened and exported with ardour7-export. The export must equal kalvo-render
+controls; saved, reopened and exported with Ardour's export tool. The export must equal kalvo-render
 at the same settings (latency compensated: lag 0). What Ardour shows and stores is checked too.
 Then KALVO is bypassed as Ardour's bypass button does it, beside a dry track playing the same
 clip: the export must be the two tracks sample-aligned.
 
 Ardour itself sometimes hangs or aborts (its export about one run in four, with or without any
 plug-in), so each step has a timeout and a bounded number of tries; the tries are reported.
+
+Reopening, touching a control and saving, in turn, must keep every value the user did not touch.
+
+KALVO_ARDOUR names the Ardour to run (ardour7, the default, or ardour8): its Lua runner, its
+export tool, its libraries and its configuration folder.
 
 Usage: test_ardour_round_trip.py LV2|VST3 PLUGIN-BUNDLE KALVO-RENDER"""
 
@@ -35,7 +40,9 @@ FORMAT, BUNDLE, RENDER = sys.argv[1], Path(sys.argv[2]).resolve(), Path(sys.argv
 del sys.argv[1:4]
 
 SESSION_SCRIPT = Path(__file__).resolve().parent / "session.lua"
-ARDOUR_LIBS = "/usr/lib/ardour7"
+ARDOUR = os.environ.get("KALVO_ARDOUR", "ardour7")
+ARDOUR_LUA, ARDOUR_EXPORT = f"{ARDOUR}-lua", f"{ARDOUR}-export"
+ARDOUR_LIBS = f"/usr/lib/{ARDOUR}"
 VST3_SCANNER = f"{ARDOUR_LIBS}/ardour-vst3-scanner"
 NAME = "roundtrip"
 AMOUNT, MODE_INDEX, MODE_NAME = 0.7, 3, "Pad"
@@ -168,14 +175,14 @@ class ArdourRoundTrip(unittest.TestCase):
     def setUpClass(cls):
         cls.work = Path(tempfile.mkdtemp(prefix=f"kalvo-ardour-{FORMAT.lower()}-"))
         home = cls.work / "home"
-        (home / ".config/ardour7").mkdir(parents=True)
+        (home / ".config" / ARDOUR).mkdir(parents=True)
         # Ardour lists its Dummy backend only when told to.
-        (home / ".config/ardour7/config").write_text(
+        (home / ".config" / ARDOUR / "config").write_text(
             '<?xml version="1.0" encoding="UTF-8"?>\n<Ardour><Config>'
             '<Option name="hide-dummy-backend" value="0"/></Config></Ardour>\n')
         cls.env = dict(os.environ, HOME=str(home), LV2_PATH=f"{BUNDLE.parent}:/usr/lib/lv2")
         if FORMAT == "VST3":
-            # ardour7-lua reads VST3 plug-ins only from the scanner's cache.
+            # Ardour's Lua runner reads VST3 plug-ins only from the scanner's cache.
             (home / ".vst3").mkdir()
             (home / ".vst3" / BUNDLE.name).symlink_to(BUNDLE)
             scan_env = dict(cls.env, LD_LIBRARY_PATH=ARDOUR_LIBS)
@@ -190,7 +197,7 @@ class ArdourRoundTrip(unittest.TestCase):
 
         # Ardour's MODE control counts choices for LV2 and runs 0 to 1 for VST3.
         mode_control = MODE_INDEX if FORMAT == "LV2" else MODE_INDEX / 4
-        run_step("create", ["ardour7-lua", str(SESSION_SCRIPT), "create", str(cls.session), NAME, FORMAT,
+        run_step("create", [ARDOUR_LUA, str(SESSION_SCRIPT), "create", str(cls.session), NAME, FORMAT,
                             str(AMOUNT), str(mode_control), str(report)],
                  cls.env, lambda: "done" in read_report(report), clear)
         cls.created = read_report(report)
@@ -202,9 +209,12 @@ class ArdourRoundTrip(unittest.TestCase):
                 overwrite_samples(Path(source), samples)
 
         reopen_report = cls.work / "reopen.txt"
-        run_step("reopen", ["ardour7-lua", str(SESSION_SCRIPT), "reopen", str(cls.session), NAME, str(reopen_report)],
+        run_step("reopen", [ARDOUR_LUA, str(SESSION_SCRIPT), "reopen", str(cls.session), NAME, str(reopen_report)],
                  cls.env, lambda: "done" in read_report(reopen_report))
         cls.reopened = read_report(reopen_report)
+        # A copy for the test that reopens, touches and saves, as it was after the first reopening.
+        cls.touched_session = cls.work / "touched"
+        shutil.copytree(cls.session, cls.touched_session, symlinks=True)
         if FORMAT == "LV2":
             cls.stored = stored_parameters(cls.session)
             cls.state_dir, state_block = stored_state(cls.session)
@@ -223,7 +233,7 @@ class ArdourRoundTrip(unittest.TestCase):
     @classmethod
     def export(cls, label, snapshot):
         exported = cls.work / f"{snapshot}.wav"
-        run_step(label, ["ardour7-export", "-b", "float", "-o", str(exported), str(cls.session), snapshot],
+        run_step(label, [ARDOUR_EXPORT, "-b", "float", "-o", str(exported), str(cls.session), snapshot],
                  cls.env, exported.exists, lambda: exported.unlink(missing_ok=True), EXPORT_TIMEOUT)
         return exported
 
@@ -280,7 +290,8 @@ class ArdourRoundTrip(unittest.TestCase):
         self.assertLess(whole, TOLERANCE)
 
     def test_controls_show_the_values(self):
-        for key in ("Amount.value", "Mode.value", "Amount.integer", "Mode.integer", "latency"):
+        for key in ("Amount.value", "Mode.value", "Amount.text", "Mode.text", "Amount.integer", "Mode.integer",
+                    "Mode.enumeration", "latency"):
             print(f"{FORMAT} {key}: created {self.created.get(key)}, reopened {self.reopened.get(key)}")
         self.assertAlmostEqual(float(self.created["Amount.value"][0]), AMOUNT, places=6)
         self.assertEqual(self.created["Amount.integer"], ["false"])
@@ -331,12 +342,32 @@ class ArdourRoundTrip(unittest.TestCase):
         self.assertAlmostEqual(self.stored["AMOUNT"], AMOUNT, places=6)
         self.assertEqual(self.stored["MODE"], MODE_INDEX)
 
+    def test_reopening_touching_and_saving_keeps_the_values_not_touched(self):
+        if FORMAT != "LV2":
+            self.skipTest("Ardour keeps a VST3's state inside its session file")
+        # Ardour shows an LV2 parameter's control as 0 after reopening (its controls hold no value
+        # of their own for a plug-in's parameters), so a user may touch one control and save:
+        # the other must keep its stored value, and a save without a touch must keep both.
+        expected = {"AMOUNT": AMOUNT, "MODE": MODE_INDEX}
+        for label, value in (("Amount", 0.4), ("Mode", 1), ("-", 0)):
+            report = self.work / f"touch-{label}.txt"
+            run_step(f"touch {label}", [ARDOUR_LUA, str(SESSION_SCRIPT), "touch", str(self.touched_session), NAME,
+                                        label, str(value), str(report)], self.env, lambda: "done" in read_report(report))
+            shown = read_report(report)
+            if label != "-":
+                expected[label.upper()] = value
+            stored = stored_parameters(self.touched_session)
+            print(f"reopened, shown Amount {shown['Amount.value']} Mode {shown['Mode.value']}; "
+                  f"touched {label} ({value}) and saved: stored {stored}")
+            self.assertAlmostEqual(stored["AMOUNT"], expected["AMOUNT"], places=6)
+            self.assertEqual(stored["MODE"], expected["MODE"])
+
     def test_default_preset_is_listed_and_restores_the_defaults(self):
         if FORMAT != "LV2":
             self.skipTest("the LV2 preset")
         self.assertIn("Default", self.reopened.get("preset", []))
         report = self.work / "preset.txt"
-        run_step("preset", ["ardour7-lua", str(SESSION_SCRIPT), "preset", str(self.session), NAME, "Default", "preset",
+        run_step("preset", [ARDOUR_LUA, str(SESSION_SCRIPT), "preset", str(self.session), NAME, "Default", "preset",
                             str(report)], self.env, lambda: "done" in read_report(report))
         self.assertEqual(stored_parameters(self.session), {"AMOUNT": 0.0, "MODE": 0.0})
 
