@@ -60,7 +60,6 @@ local function reportControls (proc)
 	for _, label in ipairs ({ "Amount", "Mode" }) do
 		local ctrl = control (proc, label)
 		report (label .. ".value", ctrl:get_value ())
-		report (label .. ".text", ctrl:get_user_string ())
 		report (label .. ".integer", ctrl:desc ().integer_step)
 		report (label .. ".enumeration", ctrl:desc ().enumeration)
 	end

@@ -290,8 +290,8 @@ class ArdourRoundTrip(unittest.TestCase):
         self.assertLess(whole, TOLERANCE)
 
     def test_controls_show_the_values(self):
-        for key in ("Amount.value", "Mode.value", "Amount.text", "Mode.text", "Amount.integer", "Mode.integer",
-                    "Mode.enumeration", "latency"):
+        for key in ("Amount.value", "Mode.value", "Amount.integer", "Mode.integer", "Mode.enumeration",
+                    "latency"):
             print(f"{FORMAT} {key}: created {self.created.get(key)}, reopened {self.reopened.get(key)}")
         self.assertAlmostEqual(float(self.created["Amount.value"][0]), AMOUNT, places=6)
         self.assertEqual(self.created["Amount.integer"], ["false"])

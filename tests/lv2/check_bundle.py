@@ -130,6 +130,8 @@ def main(bundle):
     for param, label, maximum in (("AMOUNT", "Amount", 1), ("MODE", "Mode", 4)):
         uri = f"{PLUGIN}:{param}"
         check(objects(graph, uri, RDFS_LABEL) == [label], f"{param} label is not {label}")
+        # Hosts that address controls by symbol (jalv -c) name it so, not by the URI's whole path.
+        check(objects(graph, uri, LV2 + "symbol") == [param], f"{param}'s symbol is not {param}")
         check([float(v) for v in objects(graph, uri, LV2 + "minimum")] == [0.0], f"{param} minimum is not 0")
         check([float(v) for v in objects(graph, uri, LV2 + "maximum")] == [float(maximum)], f"{param} maximum is not {maximum}")
         check([float(v) for v in objects(graph, uri, LV2 + "default")] == [0.0], f"{param} default is not 0")
