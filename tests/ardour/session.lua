@@ -10,7 +10,9 @@
 --   preset DIR NAME PRESET SNAPSHOT REPORT: loads, applies the plug-in's preset by its label and
 --     saves the result as another snapshot;
 --   touch DIR NAME LABEL VALUE REPORT: loads, reports what Ardour shows, sets the control with
---     that label to VALUE (none for "-") as a user would, and saves.
+--     that label to VALUE (none for "-") as a user would, and saves;
+--   save-preset DIR NAME LABEL REPORT: loads and saves the plug-in's settings as a user preset
+--     with that label, which Ardour writes as an LV2 preset bundle in ~/.lv2.
 -- Each step writes "key=value" lines to REPORT and "done" last, so the caller can tell a
 -- finished step from one Ardour aborted.
 
@@ -169,6 +171,16 @@ elseif step == "touch" then
 		ARDOUR.LuaAPI.usleep (settleMicroseconds)
 	end
 	save ()
+	close_session ()
+	finish (reportPath)
+
+elseif step == "save-preset" then
+	local label, reportPath = arg[4], arg[5]
+	startEngine ()
+	assert (load_session (dir, name), "the session did not load")
+	ARDOUR.LuaAPI.usleep (settleMicroseconds)
+	local preset = kalvoProcessor (theTrack ()):to_insert ():plugin (0):save_preset (label)
+	report ("preset.uri", preset.uri)
 	close_session ()
 	finish (reportPath)
 end

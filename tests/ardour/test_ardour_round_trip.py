@@ -53,6 +53,12 @@ STEP_TIMEOUT = 60
 EXPORT_TIMEOUT = 45
 TRIES = 3
 URI = "urn:kalvo-audio:kalvo"
+# The label of the user preset Ardour saves for lv2file, and the frames lv2file's output takes to
+# settle: it applies the preset after the plug-in has started with the defaults, so the drives
+# and the wet share ramp for 30 ms (1323 frames) and the ramp's end passes the downsampler
+# (under 100 frames).
+USER_PRESET = "Round trip"
+PRESET_SETTLE_FRAMES = 1323 + 100
 # jalv records this long; its plug-in ran before the recorder started, so the renderer, which
 # starts fresh, agrees once the crossovers and compressors have forgotten that (0.1 s).
 JALV_SECONDS = 2
@@ -307,9 +313,20 @@ class ArdourRoundTrip(unittest.TestCase):
     def test_jalv_plays_the_state_ardour_saved_as_the_renderer_does(self):
         if FORMAT != "LV2":
             self.skipTest("jalv hosts LV2")
+        self.check_jalv_against_renderer("state", ["-l", str(self.state_dir)], ["--state", str(self.state_file)])
+
+    def test_jalv_sets_the_parameters_by_their_symbols(self):
+        if FORMAT != "LV2":
+            self.skipTest("jalv hosts LV2")
+        # Console jalv passes messages to a plug-in only while it shows a UI (-s), and sets patch
+        # parameters only with messages.
+        self.check_jalv_against_renderer("controls", ["-s", "-c", f"AMOUNT={AMOUNT}", "-c", f"MODE={MODE_INDEX}"],
+                                         ["--mode", MODE_NAME, "--amount", str(AMOUNT)])
+
+    def check_jalv_against_renderer(self, label, jalv_options, render_options):
         for attempt in range(1, TRIES + 1):
-            matched, total, difference = self.jalv_against_renderer(attempt)
-            print(f"jalv try {attempt}: {matched} of {total} cycles match kalvo-render, "
+            matched, total, difference = self.jalv_against_renderer(f"{label}-{attempt}", jalv_options, render_options)
+            print(f"jalv with the {label}, try {attempt}: {matched} of {total} cycles match kalvo-render, "
                   f"largest difference in them {difference:.3g}")
             if matched >= JALV_MATCHING_SHARE * total:
                 break
@@ -318,16 +335,16 @@ class ArdourRoundTrip(unittest.TestCase):
         self.assertGreaterEqual(matched, JALV_MATCHING_SHARE * total)
         self.assertLess(difference, TOLERANCE)
 
-    def jalv_against_renderer(self, attempt):
-        recording = self.work / f"jalv-{attempt}.wav"
-        played, heard = jalv_capture.capture(URI, self.state_dir, str(BUNDLE.parent), JALV_SECONDS, recording)
+    def jalv_against_renderer(self, name, jalv_options, render_options):
+        recording = self.work / f"jalv-{name}.wav"
+        played, heard = jalv_capture.capture(URI, jalv_options, str(BUNDLE.parent), JALV_SECONDS, recording)
         self.assertGreater(max(abs(v) for v in heard), 0.1)
 
-        played_file, expected = self.work / "jalv-input.wav", self.work / "jalv-expected.wav"
+        played_file, expected = self.work / f"jalv-input-{name}.wav", self.work / f"jalv-expected-{name}.wav"
         write_stereo_float(played_file, played[0::2], played[1::2])
         # The plug-in has run since before the recording: its latency is part of the stream.
-        subprocess.run([str(RENDER), str(played_file), str(expected), "--float", "--no-latency-trim",
-                        "--state", str(self.state_file)], check=True, capture_output=True)
+        subprocess.run([str(RENDER), str(played_file), str(expected), "--float", "--no-latency-trim", *render_options],
+                       check=True, capture_output=True)
         rendered = interleaved(expected)
 
         cycle = 2 * jalv_capture.PERIOD
@@ -335,6 +352,27 @@ class ArdourRoundTrip(unittest.TestCase):
                        for start in range(2 * JALV_SETTLE_FRAMES, len(heard) - cycle + 1, cycle)]
         matching = [d for d in differences if d < TOLERANCE]
         return len(matching), len(differences), max(matching, default=float("inf"))
+
+    def test_lv2file_plays_a_preset_saved_in_ardour_as_the_renderer_does(self):
+        if FORMAT != "LV2":
+            self.skipTest("lv2file hosts LV2")
+        # lv2file sets only control ports; a preset sets KALVO's parameters there.
+        report = self.work / "save-preset.txt"
+        run_step("save preset", [ARDOUR_LUA, str(SESSION_SCRIPT), "save-preset", str(self.session), NAME, USER_PRESET,
+                                 str(report)], self.env, lambda: "done" in read_report(report))
+        print(f"Ardour saved the preset {read_report(report).get('preset.uri')}")
+
+        clip_file, played, expected = self.work / "clip.wav", self.work / "lv2file-preset.wav", self.work / "preset-expected.wav"
+        env = dict(self.env, LV2_PATH=f"{BUNDLE.parent}:{Path(self.env['HOME']) / '.lv2'}")
+        result = subprocess.run(["lv2file", "-i", str(clip_file), "-o", str(played), "-P", USER_PRESET, "--ignore-clipping",
+                                 URI], env=env, capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        subprocess.run([str(RENDER), str(clip_file), str(expected), "--float", "--no-latency-trim",
+                        "--mode", MODE_NAME, "--amount", str(AMOUNT)], check=True, capture_output=True)
+        settled = 2 * PRESET_SETTLE_FRAMES
+        difference = max_difference(interleaved(played)[settled:], interleaved(expected)[settled:])
+        print(f"lv2file with the preset against kalvo-render, once settled: {difference:.3g}")
+        self.assertLess(difference, TOLERANCE)
 
     def test_reopened_and_saved_state_holds_the_values(self):
         if FORMAT != "LV2":
