@@ -7,8 +7,10 @@
 --   reopen DIR NAME REPORT: loads, lets the plug-in run, reports what Ardour shows and the
 --     presets it lists, saves; then bypasses KALVO as Ardour's bypass button does, unmutes
 --     "Dry" and saves that as the snapshot "bypassed";
---   preset DIR NAME PRESET SNAPSHOT REPORT: loads, applies the plug-in's preset by its label and
---     saves the result as another snapshot;
+--   preset DIR NAME PRESET SNAPSHOT AMOUNT MODE REPORT: loads, sets AMOUNT and MODE through
+--     Ardour's controls as the session holds them (Ardour shows 0 after loading), applies the
+--     plug-in's preset by its label, reports what the controls show then and saves the result
+--     as another snapshot;
 --   touch DIR NAME LABEL VALUE REPORT: loads, reports what Ardour shows, sets the control with
 --     that label to VALUE (none for "-") as a user would, and saves;
 --   save-preset DIR NAME LABEL REPORT: loads and saves the plug-in's settings as a user preset
@@ -149,12 +151,17 @@ elseif step == "reopen" then
 	finish (reportPath)
 
 elseif step == "preset" then
-	local label, snapshot, reportPath = arg[4], arg[5], arg[6]
+	local label, snapshot, amount, mode, reportPath = arg[4], arg[5], tonumber (arg[6]), tonumber (arg[7]), arg[8]
 	startEngine ()
 	assert (load_session (dir, name), "the session did not load")
-	local pluginObject = kalvoProcessor (theTrack ()):to_insert ():plugin (0)
+	local proc = kalvoProcessor (theTrack ())
+	control (proc, "Amount"):set_value (amount, PBD.GroupControlDisposition.NoGroup)
+	control (proc, "Mode"):set_value (mode, PBD.GroupControlDisposition.NoGroup)
+	ARDOUR.LuaAPI.usleep (settleMicroseconds)
+	local pluginObject = proc:to_insert ():plugin (0)
 	assert (pluginObject:load_preset (pluginObject:preset_by_label (label)), "the preset did not load")
 	ARDOUR.LuaAPI.usleep (settleMicroseconds)
+	reportControls (proc)
 	Session:save_state (snapshot, false, false, false, false, false)
 	close_session ()
 	finish (reportPath)

@@ -406,7 +406,10 @@ class ArdourRoundTrip(unittest.TestCase):
         self.assertIn("Default", self.reopened.get("preset", []))
         report = self.work / "preset.txt"
         run_step("preset", [ARDOUR_LUA, str(SESSION_SCRIPT), "preset", str(self.session), NAME, "Default", "preset",
-                            str(report)], self.env, lambda: "done" in read_report(report))
+                            str(AMOUNT), str(MODE_INDEX), str(report)], self.env, lambda: "done" in read_report(report))
+        shown = read_report(report)
+        # What Ardour shows once the plug-in, which announces the preset's values, has run.
+        print(f"{FORMAT} after the Default preset Ardour shows Amount {shown['Amount.value']}, Mode {shown['Mode.value']}")
         self.assertEqual(stored_parameters(self.session), {"AMOUNT": 0.0, "MODE": 0.0})
 
 
