@@ -122,8 +122,9 @@ add_test(NAME Lv2Bundle.ExternalHosts
 # export compared with the renderer. Each Ardour step has its own timeout and retries.
 # KALVO_ARDOUR names the Ardour: ardour7 (Debian 12's) or ardour8 (Debian 13's).
 set(KALVO_ARDOUR ardour7 CACHE STRING "The Ardour the round trip runs in: ardour7 or ardour8")
-find_program(KALVO_ARDOUR_LUA ${KALVO_ARDOUR}-lua)
-if(NOT KALVO_ARDOUR_LUA)
+# One cached result for each Ardour, so that choosing another looks again.
+find_program(KALVO_${KALVO_ARDOUR}_LUA ${KALVO_ARDOUR}-lua)
+if(NOT KALVO_${KALVO_ARDOUR}_LUA)
     message(FATAL_ERROR "${KALVO_ARDOUR}-lua not found: scripts/setup.sh installs ardour")
 endif()
 
