@@ -175,9 +175,11 @@ if(TARGET Kalvo_LV2)
     # KALVO's LV2 entry point wraps JUCE's, which the build renames.
     target_sources(Kalvo_LV2 PRIVATE plugin/Lv2Entry.cpp)
     kalvo_own_sources(plugin/Lv2Entry.cpp)
-    # The LV2 class hosts file KALVO under, as the VST3's Fx|Dynamics: JUCE's metadata writer,
-    # compiled into this target, reads it (patches/juce/).
+    # The LV2 class hosts file KALVO under, as the VST3's Fx|Dynamics, and bufs:boundedBlockLength
+    # declared optional, since the entry point supplies it: JUCE's metadata writer, compiled into
+    # this target, reads both (patches/juce/).
     target_compile_definitions(Kalvo_LV2 PRIVATE
         lv2_descriptor=juceLv2Descriptor
-        JucePlugin_LV2Class="lv2:CompressorPlugin")
+        JucePlugin_LV2Class="lv2:CompressorPlugin"
+        JucePlugin_LV2OptionalBoundedBlockLength=1)
 endif()

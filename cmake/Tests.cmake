@@ -118,11 +118,14 @@ add_test(NAME Lv2Bundle.ExternalHosts
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2/test_external_hosts.py"
         "$<TARGET_FILE_DIR:Kalvo_LV2>/.." "$<TARGET_FILE:kalvo_render>" "$<TARGET_FILE:kalvo_lv2_patch_host>")
 
-# The built plug-ins in Ardour 7, headless: a session made, saved, reopened and exported, the
+# The built plug-ins in Ardour, headless: a session made, saved, reopened and exported, the
 # export compared with the renderer. Each Ardour step has its own timeout and retries.
-find_program(KALVO_ARDOUR_LUA ardour7-lua)
-if(NOT KALVO_ARDOUR_LUA)
-    message(FATAL_ERROR "ardour7-lua not found: scripts/setup.sh installs ardour")
+# KALVO_ARDOUR names the Ardour: ardour7 (Debian 12's) or ardour8 (Debian 13's).
+set(KALVO_ARDOUR ardour7 CACHE STRING "The Ardour the round trip runs in: ardour7 or ardour8")
+# One cached result for each Ardour, so that choosing another looks again.
+find_program(KALVO_${KALVO_ARDOUR}_LUA ${KALVO_ARDOUR}-lua)
+if(NOT KALVO_${KALVO_ARDOUR}_LUA)
+    message(FATAL_ERROR "${KALVO_ARDOUR}-lua not found: scripts/setup.sh installs ardour")
 endif()
 
 foreach(format LV2 VST3)
@@ -134,7 +137,7 @@ foreach(format LV2 VST3)
     add_test(NAME Ardour.RoundTrip.${format}
         COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/ardour/test_ardour_round_trip.py"
             ${format} "${bundle}" "$<TARGET_FILE:kalvo_render>")
-    set_tests_properties(Ardour.RoundTrip.${format} PROPERTIES TIMEOUT 900)
+    set_tests_properties(Ardour.RoundTrip.${format} PROPERTIES TIMEOUT 900 ENVIRONMENT "KALVO_ARDOUR=${KALVO_ARDOUR}")
 endforeach()
 
 # RealtimeSanitizer (LLVM's runtime, linked into a g++ build) proves processBlock takes no

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
-"""Runs Debian's jalv with a saved LV2 state on a private JACK server with the dummy driver,
-feeds it JACK's sine client and records the plug-in's input and output in the same cycles."""
+"""Runs Debian's jalv (with a saved LV2 state, or with controls set by symbol) on a private JACK
+server with the dummy driver, feeds it JACK's sine client and records the plug-in's input and
+output in the same cycles."""
 
 import os
 import subprocess
@@ -44,8 +45,9 @@ def start(stack, command, env, **kwargs):
     return process
 
 
-def capture(plugin_uri, state_dir, lv2_path, seconds, recording):
-    """Returns the plug-in's stereo input and output, interleaved, over the same frames."""
+def capture(plugin_uri, jalv_options, lv2_path, seconds, recording):
+    """Returns the plug-in's stereo input and output, interleaved, over the same frames; jalv_options
+    are jalv's own (-l STATE-FOLDER, -c SYMBOL=VALUE)."""
     env = dict(os.environ, JACK_DEFAULT_SERVER=f"kalvo-test-{os.getpid()}", JACK_NO_AUDIO_RESERVATION="1",
                LV2_PATH=lv2_path)
     with ExitStack() as stack:
@@ -53,7 +55,7 @@ def capture(plugin_uri, state_dir, lv2_path, seconds, recording):
                       "-p", str(PERIOD), "-C", "2", "-P", "2"], env)
         wait_for_ports(env, ["system:playback_1"])
         # jalv's console reads commands until its input closes: keep it open.
-        start(stack, ["jalv", "-n", CLIENT, "-x", "-l", str(state_dir), plugin_uri], env, stdin=subprocess.PIPE)
+        start(stack, ["jalv", "-n", CLIENT, "-x", *jalv_options, plugin_uri], env, stdin=subprocess.PIPE)
         start(stack, [SINE], env)
         inputs = [f"{SINE}:output1", f"{SINE}:output2"]
         outputs = [f"{CLIENT}:audio_out_1", f"{CLIENT}:audio_out_2"]

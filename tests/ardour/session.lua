@@ -1,13 +1,20 @@
 -- SPDX-License-Identifier: AGPL-3.0-or-later
--- One step of the Ardour round trip, run by ardour7-lua on the Dummy backend:
+-- One step of the Ardour round trip, run by Ardour's Lua runner (ardour7-lua, ardour8-lua) on
+-- the Dummy backend:
 --   create DIR NAME PLUGIN-TYPE AMOUNT MODE REPORT: a session with two stereo tracks holding the
 --     same few recorded seconds (the test writes its clip into them), KALVO inserted on "Clip",
 --     AMOUNT and MODE set through Ardour's controls, "Dry" muted, saved;
 --   reopen DIR NAME REPORT: loads, lets the plug-in run, reports what Ardour shows and the
 --     presets it lists, saves; then bypasses KALVO as Ardour's bypass button does, unmutes
 --     "Dry" and saves that as the snapshot "bypassed";
---   preset DIR NAME PRESET SNAPSHOT REPORT: loads, applies the plug-in's preset by its label and
---     saves the result as another snapshot.
+--   preset DIR NAME PRESET SNAPSHOT AMOUNT MODE REPORT: loads, sets AMOUNT and MODE through
+--     Ardour's controls as the session holds them (Ardour shows 0 after loading), applies the
+--     plug-in's preset by its label, reports what the controls show then and saves the result
+--     as another snapshot;
+--   touch DIR NAME LABEL VALUE REPORT: loads, reports what Ardour shows, sets the control with
+--     that label to VALUE (none for "-") as a user would, and saves;
+--   save-preset DIR NAME LABEL REPORT: loads and saves the plug-in's settings as a user preset
+--     with that label, which Ardour writes as an LV2 preset bundle in ~/.lv2.
 -- Each step writes "key=value" lines to REPORT and "done" last, so the caller can tell a
 -- finished step from one Ardour aborted.
 
@@ -58,6 +65,7 @@ local function reportControls (proc)
 		local ctrl = control (proc, label)
 		report (label .. ".value", ctrl:get_value ())
 		report (label .. ".integer", ctrl:desc ().integer_step)
+		report (label .. ".enumeration", ctrl:desc ().enumeration)
 	end
 end
 
@@ -143,13 +151,43 @@ elseif step == "reopen" then
 	finish (reportPath)
 
 elseif step == "preset" then
-	local label, snapshot, reportPath = arg[4], arg[5], arg[6]
+	local label, snapshot, amount, mode, reportPath = arg[4], arg[5], tonumber (arg[6]), tonumber (arg[7]), arg[8]
 	startEngine ()
 	assert (load_session (dir, name), "the session did not load")
-	local pluginObject = kalvoProcessor (theTrack ()):to_insert ():plugin (0)
+	local proc = kalvoProcessor (theTrack ())
+	control (proc, "Amount"):set_value (amount, PBD.GroupControlDisposition.NoGroup)
+	control (proc, "Mode"):set_value (mode, PBD.GroupControlDisposition.NoGroup)
+	ARDOUR.LuaAPI.usleep (settleMicroseconds)
+	local pluginObject = proc:to_insert ():plugin (0)
 	assert (pluginObject:load_preset (pluginObject:preset_by_label (label)), "the preset did not load")
 	ARDOUR.LuaAPI.usleep (settleMicroseconds)
+	reportControls (proc)
 	Session:save_state (snapshot, false, false, false, false, false)
+	close_session ()
+	finish (reportPath)
+
+elseif step == "touch" then
+	local label, value, reportPath = arg[4], tonumber (arg[5]), arg[6]
+	startEngine ()
+	assert (load_session (dir, name), "the session did not load")
+	ARDOUR.LuaAPI.usleep (settleMicroseconds)
+	local proc = kalvoProcessor (theTrack ())
+	reportControls (proc)
+	if label ~= "-" then
+		control (proc, label):set_value (value, PBD.GroupControlDisposition.NoGroup)
+		ARDOUR.LuaAPI.usleep (settleMicroseconds)
+	end
+	save ()
+	close_session ()
+	finish (reportPath)
+
+elseif step == "save-preset" then
+	local label, reportPath = arg[4], arg[5]
+	startEngine ()
+	assert (load_session (dir, name), "the session did not load")
+	ARDOUR.LuaAPI.usleep (settleMicroseconds)
+	local preset = kalvoProcessor (theTrack ()):to_insert ():plugin (0):save_preset (label)
+	report ("preset.uri", preset.uri)
 	close_session ()
 	finish (reportPath)
 end

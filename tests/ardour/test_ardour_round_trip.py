@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: AGPL-3.0-or-later
-"""KALVO in Ardour 7, headless, as a producer uses it: a session on the Dummy backend with a
+"""KALVO in Ardour, headless, as a producer uses it: a session on the Dummy backend with a
 stereo track holding a generated clip, KALVO inserted and AMOUNT and MODE set through Ardour's
-controls; saved, reopened and exported with ardour7-export. The export must equal kalvo-render
+controls; saved, reopened and exported with Ardour's export tool. The export must equal kalvo-render
 at the same settings (latency compensated: lag 0). What Ardour shows and stores is checked too.
 Then KALVO is bypassed as Ardour's bypass button does it, beside a dry track playing the same
 clip: the export must be the two tracks sample-aligned.
 
 Ardour itself sometimes hangs or aborts (its export about one run in four, with or without any
 plug-in), so each step has a timeout and a bounded number of tries; the tries are reported.
+
+Reopening, touching a control and saving, in turn, must keep every value the user did not touch.
+
+KALVO_ARDOUR names the Ardour to run (ardour7, the default, or ardour8): its Lua runner, its
+export tool, its libraries and its configuration folder.
 
 Usage: test_ardour_round_trip.py LV2|VST3 PLUGIN-BUNDLE KALVO-RENDER"""
 
@@ -35,7 +40,9 @@ FORMAT, BUNDLE, RENDER = sys.argv[1], Path(sys.argv[2]).resolve(), Path(sys.argv
 del sys.argv[1:4]
 
 SESSION_SCRIPT = Path(__file__).resolve().parent / "session.lua"
-ARDOUR_LIBS = "/usr/lib/ardour7"
+ARDOUR = os.environ.get("KALVO_ARDOUR", "ardour7")
+ARDOUR_LUA, ARDOUR_EXPORT = f"{ARDOUR}-lua", f"{ARDOUR}-export"
+ARDOUR_LIBS = f"/usr/lib/{ARDOUR}"
 VST3_SCANNER = f"{ARDOUR_LIBS}/ardour-vst3-scanner"
 NAME = "roundtrip"
 AMOUNT, MODE_INDEX, MODE_NAME = 0.7, 3, "Pad"
@@ -46,6 +53,12 @@ STEP_TIMEOUT = 60
 EXPORT_TIMEOUT = 45
 TRIES = 3
 URI = "urn:kalvo-audio:kalvo"
+# The label of the user preset Ardour saves for lv2file, and the frames lv2file's output takes to
+# settle: it applies the preset after the plug-in has started with the defaults, so the drives
+# and the wet share ramp for 30 ms (1323 frames) and the ramp's end passes the downsampler
+# (under 100 frames).
+USER_PRESET = "Round trip"
+PRESET_SETTLE_FRAMES = 1323 + 100
 # jalv records this long; its plug-in ran before the recorder started, so the renderer, which
 # starts fresh, agrees once the crossovers and compressors have forgotten that (0.1 s).
 JALV_SECONDS = 2
@@ -168,14 +181,14 @@ class ArdourRoundTrip(unittest.TestCase):
     def setUpClass(cls):
         cls.work = Path(tempfile.mkdtemp(prefix=f"kalvo-ardour-{FORMAT.lower()}-"))
         home = cls.work / "home"
-        (home / ".config/ardour7").mkdir(parents=True)
+        (home / ".config" / ARDOUR).mkdir(parents=True)
         # Ardour lists its Dummy backend only when told to.
-        (home / ".config/ardour7/config").write_text(
+        (home / ".config" / ARDOUR / "config").write_text(
             '<?xml version="1.0" encoding="UTF-8"?>\n<Ardour><Config>'
             '<Option name="hide-dummy-backend" value="0"/></Config></Ardour>\n')
         cls.env = dict(os.environ, HOME=str(home), LV2_PATH=f"{BUNDLE.parent}:/usr/lib/lv2")
         if FORMAT == "VST3":
-            # ardour7-lua reads VST3 plug-ins only from the scanner's cache.
+            # Ardour's Lua runner reads VST3 plug-ins only from the scanner's cache.
             (home / ".vst3").mkdir()
             (home / ".vst3" / BUNDLE.name).symlink_to(BUNDLE)
             scan_env = dict(cls.env, LD_LIBRARY_PATH=ARDOUR_LIBS)
@@ -190,7 +203,7 @@ class ArdourRoundTrip(unittest.TestCase):
 
         # Ardour's MODE control counts choices for LV2 and runs 0 to 1 for VST3.
         mode_control = MODE_INDEX if FORMAT == "LV2" else MODE_INDEX / 4
-        run_step("create", ["ardour7-lua", str(SESSION_SCRIPT), "create", str(cls.session), NAME, FORMAT,
+        run_step("create", [ARDOUR_LUA, str(SESSION_SCRIPT), "create", str(cls.session), NAME, FORMAT,
                             str(AMOUNT), str(mode_control), str(report)],
                  cls.env, lambda: "done" in read_report(report), clear)
         cls.created = read_report(report)
@@ -202,9 +215,12 @@ class ArdourRoundTrip(unittest.TestCase):
                 overwrite_samples(Path(source), samples)
 
         reopen_report = cls.work / "reopen.txt"
-        run_step("reopen", ["ardour7-lua", str(SESSION_SCRIPT), "reopen", str(cls.session), NAME, str(reopen_report)],
+        run_step("reopen", [ARDOUR_LUA, str(SESSION_SCRIPT), "reopen", str(cls.session), NAME, str(reopen_report)],
                  cls.env, lambda: "done" in read_report(reopen_report))
         cls.reopened = read_report(reopen_report)
+        # A copy for the test that reopens, touches and saves, as it was after the first reopening.
+        cls.touched_session = cls.work / "touched"
+        shutil.copytree(cls.session, cls.touched_session, symlinks=True)
         if FORMAT == "LV2":
             cls.stored = stored_parameters(cls.session)
             cls.state_dir, state_block = stored_state(cls.session)
@@ -223,7 +239,7 @@ class ArdourRoundTrip(unittest.TestCase):
     @classmethod
     def export(cls, label, snapshot):
         exported = cls.work / f"{snapshot}.wav"
-        run_step(label, ["ardour7-export", "-b", "float", "-o", str(exported), str(cls.session), snapshot],
+        run_step(label, [ARDOUR_EXPORT, "-b", "float", "-o", str(exported), str(cls.session), snapshot],
                  cls.env, exported.exists, lambda: exported.unlink(missing_ok=True), EXPORT_TIMEOUT)
         return exported
 
@@ -280,7 +296,8 @@ class ArdourRoundTrip(unittest.TestCase):
         self.assertLess(whole, TOLERANCE)
 
     def test_controls_show_the_values(self):
-        for key in ("Amount.value", "Mode.value", "Amount.integer", "Mode.integer", "latency"):
+        for key in ("Amount.value", "Mode.value", "Amount.integer", "Mode.integer", "Mode.enumeration",
+                    "latency"):
             print(f"{FORMAT} {key}: created {self.created.get(key)}, reopened {self.reopened.get(key)}")
         self.assertAlmostEqual(float(self.created["Amount.value"][0]), AMOUNT, places=6)
         self.assertEqual(self.created["Amount.integer"], ["false"])
@@ -296,9 +313,20 @@ class ArdourRoundTrip(unittest.TestCase):
     def test_jalv_plays_the_state_ardour_saved_as_the_renderer_does(self):
         if FORMAT != "LV2":
             self.skipTest("jalv hosts LV2")
+        self.check_jalv_against_renderer("state", ["-l", str(self.state_dir)], ["--state", str(self.state_file)])
+
+    def test_jalv_sets_the_parameters_by_their_symbols(self):
+        if FORMAT != "LV2":
+            self.skipTest("jalv hosts LV2")
+        # Console jalv passes messages to a plug-in only while it shows a UI (-s), and sets patch
+        # parameters only with messages.
+        self.check_jalv_against_renderer("controls", ["-s", "-c", f"AMOUNT={AMOUNT}", "-c", f"MODE={MODE_INDEX}"],
+                                         ["--mode", MODE_NAME, "--amount", str(AMOUNT)])
+
+    def check_jalv_against_renderer(self, label, jalv_options, render_options):
         for attempt in range(1, TRIES + 1):
-            matched, total, difference = self.jalv_against_renderer(attempt)
-            print(f"jalv try {attempt}: {matched} of {total} cycles match kalvo-render, "
+            matched, total, difference = self.jalv_against_renderer(f"{label}-{attempt}", jalv_options, render_options)
+            print(f"jalv with the {label}, try {attempt}: {matched} of {total} cycles match kalvo-render, "
                   f"largest difference in them {difference:.3g}")
             if matched >= JALV_MATCHING_SHARE * total:
                 break
@@ -307,16 +335,16 @@ class ArdourRoundTrip(unittest.TestCase):
         self.assertGreaterEqual(matched, JALV_MATCHING_SHARE * total)
         self.assertLess(difference, TOLERANCE)
 
-    def jalv_against_renderer(self, attempt):
-        recording = self.work / f"jalv-{attempt}.wav"
-        played, heard = jalv_capture.capture(URI, self.state_dir, str(BUNDLE.parent), JALV_SECONDS, recording)
+    def jalv_against_renderer(self, name, jalv_options, render_options):
+        recording = self.work / f"jalv-{name}.wav"
+        played, heard = jalv_capture.capture(URI, jalv_options, str(BUNDLE.parent), JALV_SECONDS, recording)
         self.assertGreater(max(abs(v) for v in heard), 0.1)
 
-        played_file, expected = self.work / "jalv-input.wav", self.work / "jalv-expected.wav"
+        played_file, expected = self.work / f"jalv-input-{name}.wav", self.work / f"jalv-expected-{name}.wav"
         write_stereo_float(played_file, played[0::2], played[1::2])
         # The plug-in has run since before the recording: its latency is part of the stream.
-        subprocess.run([str(RENDER), str(played_file), str(expected), "--float", "--no-latency-trim",
-                        "--state", str(self.state_file)], check=True, capture_output=True)
+        subprocess.run([str(RENDER), str(played_file), str(expected), "--float", "--no-latency-trim", *render_options],
+                       check=True, capture_output=True)
         rendered = interleaved(expected)
 
         cycle = 2 * jalv_capture.PERIOD
@@ -325,19 +353,63 @@ class ArdourRoundTrip(unittest.TestCase):
         matching = [d for d in differences if d < TOLERANCE]
         return len(matching), len(differences), max(matching, default=float("inf"))
 
+    def test_lv2file_plays_a_preset_saved_in_ardour_as_the_renderer_does(self):
+        if FORMAT != "LV2":
+            self.skipTest("lv2file hosts LV2")
+        # lv2file sets only control ports; a preset sets KALVO's parameters there.
+        report = self.work / "save-preset.txt"
+        run_step("save preset", [ARDOUR_LUA, str(SESSION_SCRIPT), "save-preset", str(self.session), NAME, USER_PRESET,
+                                 str(report)], self.env, lambda: "done" in read_report(report))
+        print(f"Ardour saved the preset {read_report(report).get('preset.uri')}")
+
+        clip_file, played, expected = self.work / "clip.wav", self.work / "lv2file-preset.wav", self.work / "preset-expected.wav"
+        env = dict(self.env, LV2_PATH=f"{BUNDLE.parent}:{Path(self.env['HOME']) / '.lv2'}")
+        result = subprocess.run(["lv2file", "-i", str(clip_file), "-o", str(played), "-P", USER_PRESET, "--ignore-clipping",
+                                 URI], env=env, capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        subprocess.run([str(RENDER), str(clip_file), str(expected), "--float", "--no-latency-trim",
+                        "--mode", MODE_NAME, "--amount", str(AMOUNT)], check=True, capture_output=True)
+        settled = 2 * PRESET_SETTLE_FRAMES
+        difference = max_difference(interleaved(played)[settled:], interleaved(expected)[settled:])
+        print(f"lv2file with the preset against kalvo-render, once settled: {difference:.3g}")
+        self.assertLess(difference, TOLERANCE)
+
     def test_reopened_and_saved_state_holds_the_values(self):
         if FORMAT != "LV2":
             self.skipTest("Ardour keeps a VST3's state inside its session file")
         self.assertAlmostEqual(self.stored["AMOUNT"], AMOUNT, places=6)
         self.assertEqual(self.stored["MODE"], MODE_INDEX)
 
+    def test_reopening_touching_and_saving_keeps_the_values_not_touched(self):
+        if FORMAT != "LV2":
+            self.skipTest("Ardour keeps a VST3's state inside its session file")
+        # Ardour shows an LV2 parameter's control as 0 after reopening (its controls hold no value
+        # of their own for a plug-in's parameters), so a user may touch one control and save:
+        # the other must keep its stored value, and a save without a touch must keep both.
+        expected = {"AMOUNT": AMOUNT, "MODE": MODE_INDEX}
+        for label, value in (("Amount", 0.4), ("Mode", 1), ("-", 0)):
+            report = self.work / f"touch-{label}.txt"
+            run_step(f"touch {label}", [ARDOUR_LUA, str(SESSION_SCRIPT), "touch", str(self.touched_session), NAME,
+                                        label, str(value), str(report)], self.env, lambda: "done" in read_report(report))
+            shown = read_report(report)
+            if label != "-":
+                expected[label.upper()] = value
+            stored = stored_parameters(self.touched_session)
+            print(f"reopened, shown Amount {shown['Amount.value']} Mode {shown['Mode.value']}; "
+                  f"touched {label} ({value}) and saved: stored {stored}")
+            self.assertAlmostEqual(stored["AMOUNT"], expected["AMOUNT"], places=6)
+            self.assertEqual(stored["MODE"], expected["MODE"])
+
     def test_default_preset_is_listed_and_restores_the_defaults(self):
         if FORMAT != "LV2":
             self.skipTest("the LV2 preset")
         self.assertIn("Default", self.reopened.get("preset", []))
         report = self.work / "preset.txt"
-        run_step("preset", ["ardour7-lua", str(SESSION_SCRIPT), "preset", str(self.session), NAME, "Default", "preset",
-                            str(report)], self.env, lambda: "done" in read_report(report))
+        run_step("preset", [ARDOUR_LUA, str(SESSION_SCRIPT), "preset", str(self.session), NAME, "Default", "preset",
+                            str(AMOUNT), str(MODE_INDEX), str(report)], self.env, lambda: "done" in read_report(report))
+        shown = read_report(report)
+        # What Ardour shows once the plug-in, which announces the preset's values, has run.
+        print(f"{FORMAT} after the Default preset Ardour shows Amount {shown['Amount.value']}, Mode {shown['Mode.value']}")
         self.assertEqual(stored_parameters(self.session), {"AMOUNT": 0.0, "MODE": 0.0})
 
 

@@ -15,8 +15,9 @@ using Set = juce::AudioChannelSet;
 struct FormatCase
 {
     kalvo::test::HostedPlugin plugin;
-    // JUCE's LV2 host formats patch parameters itself (plain numbers, no scale points) and
-    // keeps the ports' fixed stereo layout; its VST3 host asks the plug-in for both.
+    // JUCE's LV2 host formats a number itself, and names choices from the scale points of an
+    // enumeration; it keeps the ports' fixed stereo layout. Its VST3 host asks the plug-in for
+    // texts and layouts.
     bool hostUsesPluginTexts;
     bool hostOffersMono;
     // A click sent through the X server reaches the VST3 editor; the LV2 editor JUCE's host
@@ -109,14 +110,16 @@ TEST_P (PluginHostTest, PublishesAmountAndModeInOrder)
         EXPECT_EQ (amount->getCurrentValueAsText(), "0.000");
         EXPECT_EQ (amount->getText (0.5f, 100), "0.500");
         EXPECT_EQ (amount->getText (1.0f, 100), "1.000");
-        EXPECT_EQ (mode->getCurrentValueAsText(), "Vocal");
-        const juce::StringArray names { "Vocal", "Perc", "Bass", "Pad", "Extra" };
-        for (int index = 0; index < names.size(); ++index)
-            EXPECT_EQ (mode->getText (static_cast<float> (index) / 4.0f, 100), names[index]);
-
-        EXPECT_EQ (mode->getNumSteps(), 5);
-        EXPECT_NEAR (mode->getValueForText ("Pad"), 0.75f, 1.0e-6f);
     }
+
+    // Every host shows MODE's choices by name.
+    EXPECT_EQ (mode->getCurrentValueAsText(), "Vocal");
+    const juce::StringArray names { "Vocal", "Perc", "Bass", "Pad", "Extra" };
+    for (int index = 0; index < names.size(); ++index)
+        EXPECT_EQ (mode->getText (static_cast<float> (index) / 4.0f, 100), names[index]);
+
+    EXPECT_EQ (mode->getNumSteps(), 5);
+    EXPECT_NEAR (mode->getValueForText ("Pad"), 0.75f, 1.0e-6f);
 
     // Besides the two, only wrapper-made switches (bypass, program) may appear.
     for (auto* param : instance->getParameters())
@@ -164,10 +167,7 @@ TEST_P (PluginHostTest, StateSavedThroughTheWrapperRestoresThroughIt)
 
     EXPECT_EQ (findParameter (*target, "Amount")->getValue(), 0.5f);
     EXPECT_EQ (findParameter (*target, "Mode")->getValue(), 0.75f);
-    if (GetParam().hostUsesPluginTexts)
-    {
-        EXPECT_EQ (findParameter (*target, "Mode")->getCurrentValueAsText(), "Pad");
-    }
+    EXPECT_EQ (findParameter (*target, "Mode")->getCurrentValueAsText(), "Pad");
 
     juce::MemoryBlock restoredState;
     target->getStateInformation (restoredState);

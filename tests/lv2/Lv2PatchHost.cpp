@@ -3,9 +3,12 @@
 // patch parameters with patch:Set messages in the first block, and renders a sound file.
 // --preset=URI applies a preset after the first block; --get asks for the parameters with
 // patch:Get in the second; --click=X,Y opens the plug-in's own UI in a window on the X display
-// and clicks it there after the first block, as a user would. Every message the plug-in sends
-// is printed, one a line: "BLOCK set PROPERTY VALUE" or "BLOCK state-changed".
-// Usage: lv2-patch-host URI INPUT OUTPUT BLOCK [--preset=URI] [--get] [--click=X,Y] [PARAMETER-URI=VALUE ...]
+// and clicks it there after the first block, as a user would. --minimal offers only urid:map
+// and the options (no optional feature), refuses a plug-in that requires more, as such hosts
+// do, and runs blocks four times the maximum it announced, as a host that does not promise
+// bounded blocks may. Every message the plug-in sends is printed, one a line:
+// "BLOCK set PROPERTY VALUE" or "BLOCK state-changed".
+// Usage: lv2-patch-host URI INPUT OUTPUT BLOCK [--preset=URI] [--get] [--click=X,Y] [--minimal] [PARAMETER-URI=VALUE ...]
 #include <dlfcn.h>
 #include <lilv/lilv.h>
 #include <lv2/instance-access/instance-access.h>
@@ -21,6 +24,7 @@
 // Last: Xlib defines macros (Bool, Status) that would break the LV2 headers.
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <chrono>
@@ -72,6 +76,9 @@ struct AtomBuffer
 constexpr auto presetOption = "--preset=";
 constexpr auto getOption = "--get";
 constexpr auto clickOption = "--click=";
+constexpr auto minimalOption = "--minimal";
+// A minimal host's blocks are this many times the maximum block length it announces.
+constexpr int32_t minimalBlocksPerAnnouncedMaximum = 4;
 // How long the UI is given to open, and to serve a click, with idle calls this often.
 constexpr auto uiOpenTime = std::chrono::milliseconds (500);
 constexpr auto uiClickTime = std::chrono::milliseconds (500);
@@ -247,13 +254,15 @@ int main (int argc, char** argv)
     sf_readf_float (input, interleaved.data(), info.frames);
     sf_close (input);
 
-    const auto wantsClick = [&]
+    const auto hasOption = [&] (const char* option)
     {
         for (int arg = 5; arg < argc; ++arg)
-            if (std::strncmp (argv[arg], clickOption, std::strlen (clickOption)) == 0)
+            if (std::strncmp (argv[arg], option, std::strlen (option)) == 0)
                 return true;
         return false;
-    }();
+    };
+    const auto wantsClick = hasOption (clickOption);
+    const auto minimal = hasOption (minimalOption);
     const std::unique_ptr<Display, decltype (&XCloseDisplay)> display (wantsClick ? PluginUi::openDisplay() : nullptr, &XCloseDisplay);
 
     LilvWorld* world = lilv_world_new();
@@ -264,7 +273,7 @@ int main (int argc, char** argv)
         return fail (std::string ("plug-in not found: ") + argv[1]);
 
     UridMap urids;
-    const int32_t maxBlock = blockSize;
+    const int32_t maxBlock = minimal ? std::max (1, blockSize / minimalBlocksPerAnnouncedMaximum) : blockSize;
     const LV2_Options_Option options[] = {
         { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), urids.map (LV2_ATOM__Int), &maxBlock },
         { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
@@ -273,7 +282,21 @@ int main (int argc, char** argv)
     const LV2_Feature unmapFeature { LV2_URID__unmap, &urids.unmapFeatureData };
     const LV2_Feature optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) };
     const LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-    const LV2_Feature* features[] = { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr };
+    const LV2_Feature* allFeatures[] = { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr };
+    const LV2_Feature* minimalFeatures[] = { &mapFeature, &optionsFeature, nullptr };
+    const LV2_Feature* const* features = minimal ? minimalFeatures : allFeatures;
+
+    LilvNodes* required = lilv_plugin_get_required_features (plugin);
+    LILV_FOREACH (nodes, it, required)
+    {
+        const auto* requiredUri = lilv_node_as_uri (lilv_nodes_get (required, it));
+        bool offered = false;
+        for (auto feature = features; *feature != nullptr; ++feature)
+            offered = offered || std::strcmp ((*feature)->URI, requiredUri) == 0;
+        if (! offered)
+            return fail (std::string ("the plug-in requires a feature this host does not offer: ") + requiredUri);
+    }
+    lilv_nodes_free (required);
 
     LilvInstance* instance = lilv_plugin_instantiate (plugin, info.samplerate, features);
     if (instance == nullptr)
@@ -332,6 +355,8 @@ int main (int argc, char** argv)
             askForParameters = true;
         else if (std::strncmp (argv[arg], clickOption, std::strlen (clickOption)) == 0)
             clickAt = argv[arg] + std::strlen (clickOption);
+        else if (std::strcmp (argv[arg], minimalOption) == 0)
+            continue;
         else
             assignments.emplace_back (argv[arg]);
     }

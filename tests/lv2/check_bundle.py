@@ -21,6 +21,7 @@ STATE = "http://lv2plug.in/ns/ext/state#state"
 XSD_INTEGER = "http://www.w3.org/2001/XMLSchema#integer"
 DOAP_MAINTAINER = "http://usefulinc.com/ns/doap#maintainer"
 FOAF = "http://xmlns.com/foaf/0.1/"
+BOUNDED_BLOCK_LENGTH = "http://lv2plug.in/ns/ext/buf-size#boundedBlockLength"
 
 # JUCE 8's generator writes these for any plug-in, in what KALVO cannot describe itself: the
 # plug-in's maintainer and release (doap's domain is a doap:Project), the saved-state key of
@@ -33,6 +34,10 @@ KNOWN_GENERATOR_ERRORS = [
     ("has no label", PLUGIN + ":StateString"),
     ("Object not in range", LV2 + "extensionData", "http://lv2plug.in/ns/extensions/ui#noUserResize"),
     ("Object not in range", LV2 + "optionalFeature", "http://lv2plug.in/ns/ext/options#interface"),
+    # The schema gives lv2:portProperty the domain lv2:Port, but hosts read MODE's enumeration
+    # and integer properties on the parameter too: JUCE-based hosts name its choices only then.
+    # What hosts show outweighs the schema's domain.
+    ("Subject not in domain", LV2 + "portProperty", PLUGIN + ":MODE"),
 ]
 
 failures = []
@@ -125,6 +130,8 @@ def main(bundle):
     for param, label, maximum in (("AMOUNT", "Amount", 1), ("MODE", "Mode", 4)):
         uri = f"{PLUGIN}:{param}"
         check(objects(graph, uri, RDFS_LABEL) == [label], f"{param} label is not {label}")
+        # Hosts that address controls by symbol (jalv -c) name it so, not by the URI's whole path.
+        check(objects(graph, uri, LV2 + "symbol") == [param], f"{param}'s symbol is not {param}")
         check([float(v) for v in objects(graph, uri, LV2 + "minimum")] == [0.0], f"{param} minimum is not 0")
         check([float(v) for v in objects(graph, uri, LV2 + "maximum")] == [float(maximum)], f"{param} maximum is not {maximum}")
         check([float(v) for v in objects(graph, uri, LV2 + "default")] == [0.0], f"{param} default is not 0")
@@ -137,14 +144,23 @@ def main(bundle):
     expected = {0.0: "Vocal", 1.0: "Perc", 2.0: "Bass", 3.0: "Pad", 4.0: "Extra"}
     check(points == expected, f"MODE scale points {points}, expected {expected}")
 
-    # A parameter's whole steps are its range: hosts show whole steps (and names, where they
-    # read scale points) for MODE; AMOUNT stays a continuous number. Port properties belong
-    # to ports only.
+    # MODE's whole steps are its range (Ardour reads them there) and its enumeration and integer
+    # properties (JUCE-based hosts name the choices from its scale points only for an
+    # enumeration); AMOUNT stays a continuous number.
     check(objects(graph, f"{PLUGIN}:MODE", RDFS_RANGE) == [ATOM + "Int"], "MODE's range is not atom:Int")
     check(objects(graph, f"{PLUGIN}:AMOUNT", RDFS_RANGE) == [ATOM + "Float"], "AMOUNT's range is not atom:Float")
-    for param in ("AMOUNT", "MODE"):
-        properties = objects(graph, f"{PLUGIN}:{param}", LV2 + "portProperty")
-        check(properties == [], f"{param} has port properties {properties}")
+    for param, expected in (("AMOUNT", []), ("MODE", [LV2 + "enumeration", LV2 + "integer"])):
+        properties = sorted(objects(graph, f"{PLUGIN}:{param}", LV2 + "portProperty"))
+        check(properties == expected, f"{param} has port properties {properties}, expected {expected}")
+
+    # Only what KALVO cannot run without is required: its entry point supplies
+    # bufs:boundedBlockLength when a host does not, and hosts skip a plug-in that requires a
+    # feature they do not offer.
+    required = sorted(objects(graph, PLUGIN, LV2 + "requiredFeature"))
+    check(required == ["http://lv2plug.in/ns/ext/options#options", "http://lv2plug.in/ns/ext/urid#map"],
+          f"required features {required}")
+    check(BOUNDED_BLOCK_LENGTH in objects(graph, PLUGIN, LV2 + "optionalFeature"),
+          "bufs:boundedBlockLength is not listed as an optional feature")
     typed = [t for f in ttl_files for t in triples(f, with_types=True)]
     mode_numbers = [o for s, p, o in typed if (s == f"{PLUGIN}:MODE" and p in (LV2 + "default", LV2 + "minimum", LV2 + "maximum"))
                     or (p == RDF_VALUE and s in objects(graph, f"{PLUGIN}:MODE", LV2 + "scalePoint"))]

@@ -71,21 +71,29 @@ class ExternalHostTest(unittest.TestCase):
         self.assertLess(max(abs(a - b) for a, b in zip(hosted, expected)), 1.01 / 32768)
         self.assertGreater(max(abs(v) for v in hosted), 0.1)
 
+    def check_settings_reach_the_parameters(self, mode, index, amount, *host_options):
+        out = self.dir / f"host-{mode}.wav"
+        subprocess.run([str(PATCH_HOST), URI, str(self.input), str(out), "512", *host_options,
+                        f"{URI}:AMOUNT={amount}", f"{URI}:MODE={index}"], env=self.env, check=True)
+        hosted = read_samples(out)
+        expected = self.render(self.dir / f"expected-{mode}.wav", "--mode", mode, "--amount", amount)
+        dry = self.render(self.dir / f"dry-{mode}.wav")
+
+        settled = 2 * SETTLED_FRAMES
+        self.assertEqual(len(hosted), len(expected))
+        self.assertLess(max(abs(a - b) for a, b in zip(hosted[settled:], expected[settled:])), 1e-6)
+        self.assertGreater(max(abs(a - b) for a, b in zip(hosted[settled:], dry[settled:])), 0.01,
+                           "the settings must audibly change the output")
+
     def test_patch_set_reaches_the_parameters(self):
         for mode, index, amount in (("Extra", 4, "0.8"), ("Pad", 3, "1"), ("Perc", 1, "0.5")):
             with self.subTest(mode=mode, amount=amount):
-                out = self.dir / f"host-{mode}.wav"
-                subprocess.run([str(PATCH_HOST), URI, str(self.input), str(out), "512",
-                                f"{URI}:AMOUNT={amount}", f"{URI}:MODE={index}"], env=self.env, check=True)
-                hosted = read_samples(out)
-                expected = self.render(self.dir / f"expected-{mode}.wav", "--mode", mode, "--amount", amount)
-                dry = self.render(self.dir / f"dry-{mode}.wav")
+                self.check_settings_reach_the_parameters(mode, index, amount)
 
-                settled = 2 * SETTLED_FRAMES
-                self.assertEqual(len(hosted), len(expected))
-                self.assertLess(max(abs(a - b) for a, b in zip(hosted[settled:], expected[settled:])), 1e-6)
-                self.assertGreater(max(abs(a - b) for a, b in zip(hosted[settled:], dry[settled:])), 0.01,
-                                   "the settings must audibly change the output")
+    def test_a_host_offering_no_optional_feature_loads_and_renders_it(self):
+        # Only urid:map and the options, blocks longer than the maximum announced; the host
+        # refuses a plug-in that requires a feature it does not offer.
+        self.check_settings_reach_the_parameters("Bass", 2, "0.9", "--minimal")
 
     def host(self, out, *args):
         result = subprocess.run([str(PATCH_HOST), URI, str(self.input), str(out), str(BLOCK), *args],
