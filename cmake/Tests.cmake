@@ -120,8 +120,16 @@ add_test(NAME Lv2Bundle.ExternalHosts
 
 # The built plug-ins in Ardour, headless: a session made, saved, reopened and exported, the
 # export compared with the renderer. Each Ardour step has its own timeout and retries.
-# KALVO_ARDOUR names the Ardour: ardour7 (Debian 12's) or ardour8 (Debian 13's).
-set(KALVO_ARDOUR ardour7 CACHE STRING "The Ardour the round trip runs in: ardour7 or ardour8")
+# KALVO_ARDOUR names the Ardour: ardour7 (Debian 12's) or ardour8 (Debian 13's); by default
+# the newest installed.
+find_program(KALVO_NEWEST_ARDOUR_LUA NAMES ardour8-lua ardour7-lua)
+if(KALVO_NEWEST_ARDOUR_LUA)
+    get_filename_component(kalvo_newest_ardour "${KALVO_NEWEST_ARDOUR_LUA}" NAME)
+    string(REGEX REPLACE "-lua$" "" kalvo_newest_ardour "${kalvo_newest_ardour}")
+else()
+    set(kalvo_newest_ardour ardour7)
+endif()
+set(KALVO_ARDOUR ${kalvo_newest_ardour} CACHE STRING "The Ardour the round trip runs in: ardour7 or ardour8")
 # One cached result for each Ardour, so that choosing another looks again.
 find_program(KALVO_${KALVO_ARDOUR}_LUA ${KALVO_ARDOUR}-lua)
 if(NOT KALVO_${KALVO_ARDOUR}_LUA)
