@@ -5,42 +5,14 @@
 # the installed LV2, and Ardour 8 makes, saves, reopens and exports a session with each format.
 #   test-debian13.sh [BUILD_FOLDER]
 # BUILD_FOLDER (default build/test) must be built already; its packages are made into it.
-# The root is made with debootstrap on first use and kept in KALVO_ROOTS (default
-# /var/cache/kalvo), named by its package list, so a warm run costs seconds. Whatever the
-# outcome, the processes started in it are stopped, its mounts undone and kalvo removed again.
+# The root comes from scripts/debian13-root.sh. Whatever the outcome, the processes started
+# in it are stopped, its mounts undone and kalvo removed again.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build/test}" && pwd)"
 work="$build/debian13"
-suite=trixie
-mirror=http://deb.debian.org/debian
-
-# The hosts the checks run, and what the checks' Python needs.
-root_packages=(ardour jalv lv2file jackd2 jack-example-tools lilv-utils python3 python3-numpy python3-soundfile)
-roots="${KALVO_ROOTS:-/var/cache/kalvo}"
-key="$(printf '%s\n' "$suite" minbase "${root_packages[@]}" | sha1sum | cut -c1-12)"
-chroot_dir="$roots/debian13-$key"
-
-if [[ ! -f "$chroot_dir/.complete" ]]; then
-    echo "debian13: making the root file system $chroot_dir"
-    mkdir -p "$roots"
-    # Roots of other package lists are stale.
-    rm -rf "$roots"/debian13-*
-    rm -rf "$chroot_dir.partial"
-    debootstrap --variant=minbase "$suite" "$chroot_dir.partial" "$mirror" > "$roots/debootstrap.log" 2>&1 \
-        || { tail -20 "$roots/debootstrap.log"; exit 1; }
-    # apt, unlike debootstrap, resolves the packages' alternatives (a D-Bus session bus, say);
-    # its lists stay for the kalvo package's dependencies.
-    echo "deb $mirror $suite main" > "$chroot_dir.partial/etc/apt/sources.list"
-    chroot "$chroot_dir.partial" apt-get update -q > /dev/null
-    chroot "$chroot_dir.partial" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -q --no-install-recommends "${root_packages[@]}" >> "$roots/debootstrap.log" 2>&1 \
-        || { tail -20 "$roots/debootstrap.log"; exit 1; }
-    chroot "$chroot_dir.partial" apt-get clean
-    touch "$chroot_dir.partial/.complete"
-    mv "$chroot_dir.partial" "$chroot_dir"
-fi
+chroot_dir="$("$root/scripts/debian13-root.sh")"
 
 in_root() {
     chroot "$chroot_dir" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"

@@ -34,6 +34,14 @@ with_display() {
 stage "set-up" "$root/scripts/setup.sh"
 mkdir -p "$root/build"
 
+# The Debian 13 root needs only the network and the disk, so it is made while the trees
+# compile; its stage waits for it. A run that stops early stops it too.
+if [[ "$kalvo_release" == bookworm ]]; then
+    "$root/scripts/debian13-root.sh" > "$root/build/debian13-root.log" 2>&1 &
+    debian13_root_maker=$!
+    trap 'kill "$debian13_root_maker" 2>/dev/null; print_stage_times' EXIT
+fi
+
 release=(-DCMAKE_BUILD_TYPE=Release -DKALVO_ENABLE_LTO=OFF)
 shared_art=(-DKALVO_PREBUILT_ART="$root/build/test/art")
 
