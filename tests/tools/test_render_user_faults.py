@@ -5,6 +5,7 @@ file names, overs, truncated inputs, file errors and their reasons, mode labels 
 read-only outputs."""
 
 import os
+import re
 import resource
 import signal
 import struct
@@ -261,6 +262,24 @@ class TruncatedInputTest(RenderTest):
         rendered, _ = sf.read(out)
         self.assertEqual(len(rendered), 24000, "the length its header gives, silence where the data ends")
 
+    def test_an_ogg_file_cut_short_renders_what_its_decoder_gives_with_a_warning(self):
+        """Its length is read from its last page, which a copy cut short has lost."""
+        whole = self.dir / "whole.ogg"
+        sf.write(whole, tone(2, 0.5), RATE, "VORBIS", format="OGG")
+        cut = self.dir / "cut.ogg"
+        cut.write_bytes(whole.read_bytes()[: whole.stat().st_size // 2])
+        decoded = 0
+        with sf.SoundFile(cut) as file:
+            while len(block := file.read(4096)) > 0:
+                decoded += len(block)
+        self.assertGreater(decoded, 0)
+        out = self.dir / "out.wav"
+        result = self.assert_renders(cut, out, "--amount", "0.5")
+        self.assertEqual(result.stderr, f"kalvo-render: {cut}: the file ends early: its end, which says how long it is, is missing; "
+                                        f"rendered the {decoded} frames ({decoded / RATE:.3f} s) its decoder gave\n")
+        self.assertEqual(sf.info(out).frames, decoded)
+        self.assertEqual(self.render(whole, self.dir / "whole.wav", "--amount", "0.5").stderr, "", "a whole file gives no warning")
+
     def test_an_mp3_renders_what_its_decoder_gives_and_no_warning(self):
         """An MP3's header only estimates its length. Without its Xing frame the estimate
         comes from the first frame's bitrate: quiet first frames of a VBR file promise
@@ -362,6 +381,17 @@ class ReadOnlyOutputTest(RenderTest):
                 out.write_bytes(b"ordinary")
                 self.assert_renders(*args)
                 self.assertEqual(sf.info(out).frames, RATE // 2, "writable outputs are replaced as before")
+
+
+class ManualTest(unittest.TestCase):
+    def test_the_manual_page_describes_every_option_help_lists(self):
+        usage = subprocess.run([str(RENDER), "--help"], capture_output=True, text=True, check=True).stdout
+        options = set(re.findall(r"^  (-[-\w]+)", usage, re.MULTILINE))
+        self.assertGreater(len(options), 10)
+        page = (Path(__file__).resolve().parents[2] / "packaging" / "kalvo-render.1").read_text()
+        options_section = page.split(".SH OPTIONS", 1)[1].split(".SH ", 1)[0].replace("\\-", "-")
+        described = set(re.findall(r"^\.BI? (-[-\w]+)", options_section, re.MULTILINE))
+        self.assertEqual(described, options)
 
 
 if __name__ == "__main__":

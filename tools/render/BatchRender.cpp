@@ -97,6 +97,10 @@ juce::Result renderFile (OfflineRenderer& renderer, const FileJob& file, bool fl
     if (const auto clipped = renderer.clippedSamples(); clipped > 0)
         warnings.add (clipWarning (clipped, file, wording));
 
+    if (reader.lengthWasUnknown())
+        warnings.add ("the file ends early: its end, which says how long it is, is missing; rendered the " + counted (reader.lengthInSamples, "frame")
+                      + " (" + seconds (reader.lengthInSamples, reader.sampleRate) + ") its decoder gave");
+
     if (reader.deliveredFrames() < reader.promisedFrames())
         warnings.add (juce::String ("the file ends early: read ") + juce::String (reader.deliveredFrames()) + " of the " + juce::String (reader.promisedFrames())
                       + " frames its header promises (" + seconds (reader.deliveredFrames(), reader.sampleRate) + " of " + seconds (reader.promisedFrames(), reader.sampleRate) + ")");

@@ -98,8 +98,10 @@ std::variant<std::unique_ptr<SoundFileReader>, juce::String> SoundFileReader::op
     if (handle == nullptr)
         return juce::String ("not an audio file this tool can read (WAV, AIFF, FLAC, Ogg Vorbis or MP3)");
 
+    // An Ogg Vorbis file's length comes from its last page; cut short, it has none.
+    const auto lengthUnknown = info.frames == SF_COUNT_MAX;
     auto frames = static_cast<juce::int64> (info.frames);
-    if (lengthIsAnEstimate (info.format) && info.channels > 0)
+    if ((lengthIsAnEstimate (info.format) || lengthUnknown) && info.channels > 0)
         frames = framesDecoded (handle, info.channels);
     if (frames < 0)
     {
@@ -109,6 +111,7 @@ std::variant<std::unique_ptr<SoundFileReader>, juce::String> SoundFileReader::op
 
     std::unique_ptr<SoundFileReader> reader (new SoundFileReader (handle, info.format, info.channels, info.samplerate, frames));
     reader->promised = framesPromisedByHeader (handle, info.format, info.channels, frames);
+    reader->unknownLength = lengthUnknown;
     return reader;
 }
 
