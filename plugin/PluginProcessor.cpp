@@ -3,6 +3,7 @@
 
 #include "plugin/state/Parameters.h"
 #include "plugin/PluginEditor.h"
+#include "plugin/engine/OutputLevel.h"
 #include "plugin/state/NumberText.h"
 #include "plugin/state/StateBlock.h"
 
@@ -69,6 +70,7 @@ void HarloAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     const auto channels = juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels());
     engine.prepare (sampleRate, samplesPerBlock, channels, readSettings());
     bypass.prepare (sampleRate, samplesPerBlock, channels, engine.getLatencySamples());
+    meterRate = sampleRate;
     setLatencySamples (engine.getLatencySamples());
 }
 
@@ -89,7 +91,17 @@ void HarloAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer
 void HarloAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
 {
     const auto settings = readSettings();
-    bypass.process (buffer, bypassed, [&] (juce::AudioBuffer<float>& chunk) { engine.process (chunk, settings); });
+    bypass.process (
+        buffer,
+        bypassed,
+        [&] (juce::AudioBuffer<float>& chunk) { engine.process (chunk, settings); },
+        [this] (juce::AudioBuffer<float>& heard)
+        {
+            if (meterRate > 0.0)
+                kalvo::updateOutputLevel (outputLevel, juce::dsp::AudioBlock<float> (heard), meterRate);
+            else
+                outputLevel.store (0.0f, std::memory_order_relaxed); // unprepared, the engine plays silence
+        });
 }
 
 /** A host can set a parameter to NaN or infinity: the engine then takes it at its default. */

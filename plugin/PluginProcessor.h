@@ -56,10 +56,13 @@ private:
 
     kalvo::Engine engine;
     kalvo::Bypass bypass;
+    double meterRate = 0.0; // the prepared rate; 0 until prepared
 
 public:
-    /** The engine's decaying output peak, 0 to 1: written by the audio thread, read by the editor. */
-    std::atomic<float>& outputLevel = engine.outputLevel;
+    /** The decaying peak of what the host plays, 0 to 1: the processed output, or while
+        the host bypasses KALVO the delayed input. Written by the audio thread, read by the
+        editor. */
+    std::atomic<float> outputLevel { 0.0f };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarloAudioProcessor)

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
-# Builds the Release plug-ins and copies the VST3 and LV2 bundles into ~/.vst3 and ~/.lv2.
+# Builds the Release VST3 and LV2 plug-ins (nothing if scripts/main.sh built them already)
+# and copies their bundles into ~/.vst3 and ~/.lv2.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/main.sh"
+"$root/scripts/build-release.sh" Kalvo_VST3,Kalvo_LV2
 
 artefacts="$root/build/release/Kalvo_artefacts/Release"
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"

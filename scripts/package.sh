@@ -12,9 +12,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 if (($# == 0)); then
-    "$root/scripts/setup.sh"
-    mkdir -p "$root/build"
-    "$root/scripts/build.sh" build/release all -DCMAKE_BUILD_TYPE=Release -DKALVO_BUILD_TESTS=OFF -DKALVO_BUILD_BENCHMARKS=OFF
+    "$root/scripts/build-release.sh" all
 fi
 
 build="$(cd "${1:-$root/build/release}" && pwd)"

@@ -23,14 +23,15 @@ public:
         is nothing yet to fade from. */
     void prepare (double sampleRate, int maxBlockSize, int numChannels, int latencySamples);
 
-    /** Runs processEngine on the buffer in chunks the delay can hold, and makes each chunk's
-        output what the host hears while bypassed or fading. */
-    template <typename ProcessEngine>
-    void process (juce::AudioBuffer<float>& buffer, bool bypassed, ProcessEngine&& processEngine) noexcept
+    /** Runs processEngine on the buffer in chunks the delay can hold, makes each chunk's
+        output what the host hears while bypassed or fading, then hands it to heard. */
+    template <typename ProcessEngine, typename Heard>
+    void process (juce::AudioBuffer<float>& buffer, bool bypassed, ProcessEngine&& processEngine, Heard&& heard) noexcept
     {
         if (chunkSize == 0)
         {
             processEngine (buffer);
+            heard (buffer);
             return;
         }
 
@@ -45,6 +46,7 @@ public:
             storeInput (chunk, channels);
             processEngine (chunk);
             mixDelayedInput (chunk, channels, bypassed);
+            heard (chunk);
             start += length;
         } while (start < total);
     }

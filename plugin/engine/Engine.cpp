@@ -2,7 +2,6 @@
 #include "plugin/engine/Engine.h"
 
 #include "plugin/engine/HostChunks.h"
-#include "plugin/engine/OutputLevel.h"
 #include "plugin/engine/dsp/Dispatch.h"
 #include "plugin/engine/dsp/Kernels.h"
 
@@ -18,7 +17,6 @@ constexpr int maxEngineChannels = 2;
 void Engine::prepare (double sampleRate, int maxBlockSize, int numChannels, Settings current)
 {
     engineChannels = numChannels >= maxEngineChannels ? maxEngineChannels : 1;
-    hostRate = sampleRate;
 
     // Blocks go through the oversampler in chunks of at most this, so a host block longer
     // than promised cannot overrun its storage; a prepared size of 0 still passes audio.
@@ -50,7 +48,7 @@ void Engine::prepare (double sampleRate, int maxBlockSize, int numChannels, Sett
 void Engine::process (juce::AudioBuffer<float>& buffer, Settings settings) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
-    processInHostChunks (buffer, prepared, outputLevel, engineChannels, static_cast<size_t> (hostChunkSize),
+    processInHostChunks (buffer, prepared, engineChannels, static_cast<size_t> (hostChunkSize),
                          [&] (const Block& chunk) { processChunk (chunk, settings); });
 }
 
@@ -78,7 +76,6 @@ void Engine::processChunk (const Block& hostBlock, Settings settings) noexcept
     }
 
     oversampler.processDown (hostBlock);
-    updateOutputLevel (outputLevel, hostBlock, hostRate);
 }
 
 void Engine::saturateAndMix (int numChannels, int numSamples) noexcept

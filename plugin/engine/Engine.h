@@ -9,8 +9,6 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <atomic>
-
 namespace kalvo
 {
 /** The parameters as the engine reads them, once per block. */
@@ -21,7 +19,7 @@ struct Settings
 };
 
 /** The signal chain: 2x oversampling, three-band split, per-mode compression, saturation,
-    blend with the dry bands, and the output level. */
+    blend with the dry bands. */
 class Engine
 {
 public:
@@ -36,9 +34,6 @@ public:
 
     /** Host samples from input to output: known from the filter design, prepared or not. */
     int getLatencySamples() const noexcept { return oversampler.getLatencySamples(); }
-
-    /** Decaying output peak, 0 to 1: written by the audio thread, read by the editor. */
-    std::atomic<float> outputLevel { 0.0f };
 
 private:
     using Block = juce::dsp::AudioBlock<float>;
@@ -57,7 +52,6 @@ private:
     bool prepared = false;
     int engineChannels = 2;
     int hostChunkSize = 0;
-    double hostRate = 0.0;
 
     DriveSmoothers smoothers;
     voicing::VoicingRule voicingRule;

@@ -5,26 +5,21 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <atomic>
-
 namespace kalvo
 {
-/** What an engine does with every host block: silence, and a level of 0, while it is not
-    prepared; otherwise non-finite input made silent, then the block's first channels (as
+/** What an engine does with every host block: silence while it is not prepared; otherwise non-finite input made silent, then the block's first channels (as
     many as the engine was prepared for) handed to processChunk in consecutive chunks of at
     most chunkSize samples, each processed exactly as if the host had sent it as a block of
     its own. An empty block is one empty chunk, so that it is still seen. */
 template <typename ProcessChunk>
 void processInHostChunks (juce::AudioBuffer<float>& buffer,
                           bool prepared,
-                          std::atomic<float>& outputLevel,
                           int engineChannels,
                           size_t chunkSize,
                           ProcessChunk&& processChunk)
 {
     if (! prepared)
     {
-        outputLevel.store (0.0f, std::memory_order_relaxed);
         buffer.clear();
         return;
     }

@@ -4,7 +4,10 @@
 Every worker needs the kalvo package, and reads and writes the files itself: inputs and the
 output folder must be at the same paths on every worker (shared storage).
 """
+import contextlib
 import dataclasses
+import hashlib
+import json
 import os
 import sys
 import uuid
@@ -17,43 +20,66 @@ RENDERED = "rendered"
 SKIPPED = "skipped"
 FAILED = "failed"
 
+# Beside the outputs, a record of how each was rendered, named as the output under this folder.
+RECORDS = ".kalvo-batch"
+
+# The renderer's planning speaks of its options; a caller here passes arguments.
+_ARGUMENT_FOR_OPTION = {"--keep-folders": "keep_folders=True", "--relative-to": "relative_to=", "--float": "float_samples=True"}
+
 
 @dataclasses.dataclass(frozen=True)
 class FileResult:
-    """What became of one input: its output, RENDERED, SKIPPED (already there) or FAILED."""
+    """What became of one input: its output, RENDERED, SKIPPED (rendered earlier with the same
+    settings) or FAILED; why, where there is more to say; and the warnings of its render
+    (overs clipped, an input that ends early)."""
 
     input: str
     output: str
     status: str
     reason: str = ""
+    warnings: tuple = ()
 
 
 def render_files(client, inputs, out_dir, mode=None, amount=None, state=None, *,
-                 block_size=512, float_samples=False, format=None, overwrite=False, progress=None):
+                 block_size=512, float_samples=False, format=None, keep_folders=False, relative_to=None,
+                 overwrite=False, progress=None):
     """Renders every input into out_dir on the client's cluster; returns a FileResult per input,
     in order.
 
-    Outputs are named as kalvo-render --out-dir names them, and a batch whose outputs would
-    collide is refused with ValueError before any work starts. An output already there is
-    skipped unless overwrite is true, so running the same call again resumes a batch that a
-    lost worker left unfinished. A failed file is reported with its reason and the others
-    still render; no output is ever left half-written. progress shows Dask's progress bar;
-    by default it is shown only in an interactive session.
+    Outputs are named as kalvo-render --out-dir names them, keep_folders and relative_to
+    keeping the inputs' folders as --keep-folders and --relative-to do, and a batch whose
+    outputs would collide is refused with ValueError before any work starts. out_dir and the
+    outputs' folders are made as needed.
+
+    Running the same call again resumes a batch that a lost worker left unfinished: each
+    output's settings and input are recorded in out_dir/.kalvo-batch, and an output recorded
+    with this call's settings and an unchanged input is skipped. One recorded with other
+    settings, or from an input changed since, is rendered again. An output no batch recorded
+    (another tool's, an empty file, or one changed since) is left alone and FAILED with the
+    reason, unless overwrite is true, which renders everything again. A failed file is
+    reported with its reason and the others still render; no output is ever left
+    half-written. Warnings come back in each result, not on the workers' consoles. progress
+    shows Dask's progress bar; by default it is shown only in an interactive session.
     """
     # Checked here, so a bad setting fails the call instead of every task.
     _kalvo._check_settings(mode, amount, state, block_size)
     inputs = [os.path.abspath(os.fspath(path)) for path in inputs]
     out_dir = os.path.abspath(os.fspath(out_dir))
+    if relative_to is not None:
+        relative_to = os.path.abspath(os.fspath(relative_to))
 
-    # Planned on a worker: the client need not see the shared storage.
-    plan = client.submit(_plan, inputs, out_dir, format, float_samples, pure=False).result()
+    # Planned on a worker: the client need not see the shared storage. A refusal comes back
+    # as a value, so Dask does not log it as a failed task listing every input.
+    plan = client.submit(_plan, inputs, out_dir, format, float_samples, keep_folders, relative_to, pure=False).result()
+    if isinstance(plan, Exception):
+        raise plan
 
     settings = dict(mode=mode, amount=amount, state=state, block_size=block_size, float_samples=float_samples)
     batch = uuid.uuid4().hex
     # Each task's key names its file, for the dashboard and the workers' logs.
     files = {}
     for index, (source, target, file_format) in enumerate(plan):
-        future = client.submit(_render_one, source, target, file_format, settings, overwrite,
+        future = client.submit(_render_one, source, target, file_format, settings, out_dir, overwrite,
                                key=f"kalvo-render-{index}-{os.path.basename(source)}-{batch}")
         files[future] = (index, source, target)
 
@@ -71,21 +97,90 @@ def render_files(client, inputs, out_dir, mode=None, amount=None, state=None, *,
     return results
 
 
-def _plan(inputs, out_dir, format, float_samples):
-    if not os.path.isdir(out_dir):
-        raise FileNotFoundError(f"output folder {out_dir} does not exist")
-    return _kalvo._plan_batch(inputs, out_dir, format, float_samples)
+def _plan(inputs, out_dir, format, float_samples, keep_folders, relative_to):
+    try:
+        plan = _kalvo._plan_batch(inputs, out_dir, format, float_samples, keep_folders, relative_to)
+        os.makedirs(out_dir, exist_ok=True)
+    except ValueError as error:
+        message = str(error)
+        for option, argument in _ARGUMENT_FOR_OPTION.items():
+            message = message.replace(option, argument)
+        return ValueError(message)
+    except OSError as error:
+        return error
+    return plan
 
 
-def _render_one(source, target, file_format, settings, overwrite):
+def _record_path(out_dir, target):
+    return os.path.join(out_dir, RECORDS, os.path.relpath(target, out_dir) + ".json")
+
+
+def _fingerprint(path):
+    stat = os.stat(path)
+    return {"size": stat.st_size, "mtime_ns": stat.st_mtime_ns}
+
+
+def _settings_record(settings, file_format):
+    """The settings as recorded: the state by its digest, round-tripped as JSON is."""
+    state = settings["state"]
+    recorded = {**settings, "state": None if state is None else hashlib.sha256(state).hexdigest(), "format": file_format}
+    return json.loads(json.dumps(recorded))
+
+
+def _read_record(path):
+    try:
+        with open(path, encoding="utf-8") as file:
+            return json.load(file)
+    except (OSError, ValueError):
+        return None
+
+
+def _write_record(path, record):
+    """Whole or not at all, as the outputs are."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    pending = f"{path}.{uuid.uuid4().hex}.tmp"
+    with open(pending, "w", encoding="utf-8") as file:
+        json.dump(record, file)
+    os.replace(pending, path)
+
+
+def _existing_output(target, record, wanted):
+    """For an output already there: (status, reason) to report instead of rendering it, or
+    (None, reason) to render it again."""
+    if record is None or record.get("output") != _fingerprint(target):
+        what = "is empty" if os.path.getsize(target) == 0 else "was not made by a kalvo.distributed batch, or changed since"
+        return FAILED, f"{target} {what}: remove it, or pass overwrite=True to replace it"
+    if record.get("settings") != wanted["settings"]:
+        return None, "rendered again: the earlier render had other settings"
+    if record.get("input") != wanted["input"]:
+        return None, "rendered again: the input changed since the earlier render"
+    return SKIPPED, "rendered earlier with these settings"
+
+
+def _render_one(source, target, file_format, settings, out_dir, overwrite):
+    record_path = _record_path(out_dir, target)
+    reason = ""
+    try:
+        input_fingerprint = _fingerprint(source)
+    except OSError:
+        input_fingerprint = None  # the renderer says what is wrong with it
+    wanted = {"input": input_fingerprint, "settings": _settings_record(settings, file_format)}
+
     # Outputs are only ever moved into place whole, so one that exists is complete.
     if not overwrite and os.path.exists(target):
-        return FileResult(source, target, SKIPPED)
+        status, reason = _existing_output(target, _read_record(record_path), wanted)
+        if status is not None:
+            return FileResult(source, target, status, reason)
     try:
-        _kalvo.render_file(source, target, format=file_format, **settings)
+        # No record says an output is what it is while it is being replaced.
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(record_path)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        warnings = _kalvo._render_file(source, target, format=file_format, **settings)
+        _write_record(record_path, {**wanted, "output": _fingerprint(target)})
     except (OSError, ValueError) as error:
         return FileResult(source, target, FAILED, str(error))
-    return FileResult(source, target, RENDERED)
+    return FileResult(source, target, RENDERED, reason, tuple(warnings))
 
 
 def _result_of(future, outcome, source, target):

@@ -89,11 +89,12 @@ offline::RenderSettings settingsFrom (const std::optional<std::string>& mode, st
 /** The format to write a file in: the one named, else the one its extension stands for. */
 offline::OutputFormat formatFor (const juce::File& target, const std::optional<std::string>& format, bool floatSamples)
 {
+    if (target.isDirectory())
+        throw py::value_error (target.getFullPathName().toStdString() + " is a folder: pass the output file's name");
     const auto chosen = format.has_value() ? offline::formatNamed (juce::String::fromUTF8 (format->c_str())) : offline::formatOfFile (target);
     if (! chosen.has_value())
         throw py::value_error (format.has_value() ? "unknown format '" + *format + "': use " + offline::formatNames
-                                                  : "cannot tell the format of " + target.getFileName().toStdString()
-                                                        + ": name it .wav, .aiff or .flac, or pass format=");
+                                                  : offline::noFormatReason (target, "format=").toStdString());
     if (floatSamples && ! offline::holdsFloatSamples (*chosen))
         throw py::value_error (offline::extensionOf (*chosen).substring (1).toUpperCase().toStdString()
                                + " holds integer samples only: pass float_samples=False");
@@ -116,7 +117,13 @@ py::array process (const py::array& audio, double sampleRate, const std::optiona
     return input.inCallersForm (result);
 }
 
-void renderFile (const std::filesystem::path& source, const std::filesystem::path& target, const std::optional<std::string>& mode, std::optional<double> amount, const std::optional<py::bytes>& state, int blockSize, bool trimLatency, bool floatSamples, const std::optional<std::string>& format)
+const offline::HintWording pythonWording {
+    "float_samples=True",
+    [] (const juce::File&) { return juce::String ("render_file takes one file; kalvo.distributed.render_files renders many"); }
+};
+
+/** Renders one file as kalvo-render does; returns what kalvo-render would warn of it. */
+std::vector<std::string> renderFileWarnings (const std::filesystem::path& source, const std::filesystem::path& target, const std::optional<std::string>& mode, std::optional<double> amount, const std::optional<py::bytes>& state, int blockSize, bool trimLatency, bool floatSamples, const std::optional<std::string>& format)
 {
     auto settings = settingsFrom (mode, amount, state, blockSize);
     settings.trimLatency = trimLatency;
@@ -128,20 +135,30 @@ void renderFile (const std::filesystem::path& source, const std::filesystem::pat
     {
         const py::gil_scoped_release released;
         offline::OfflineRenderer renderer (settings);
-        result = offline::renderFile (renderer, job, floatSamples, {}, warnings);
+        result = offline::renderFile (renderer, job, floatSamples, pythonWording, {}, warnings);
     }
     if (result.failed())
         throwOSError (job.input.getFullPathName() + ": " + result.getErrorMessage());
 
-    // What kalvo-render prints of a good render (overs clipped, an input cut short).
+    std::vector<std::string> named;
     for (const auto& warning : warnings)
-        if (PyErr_WarnEx (PyExc_UserWarning, (job.input.getFileName() + ": " + warning).toRawUTF8(), 1) != 0)
+        named.push_back ((job.input.getFileName() + ": " + warning).toStdString());
+    return named;
+}
+
+void renderFile (const std::filesystem::path& source, const std::filesystem::path& target, const std::optional<std::string>& mode, std::optional<double> amount, const std::optional<py::bytes>& state, int blockSize, bool trimLatency, bool floatSamples, const std::optional<std::string>& format)
+{
+    // What kalvo-render prints of a good render (overs clipped, an input cut short).
+    for (const auto& warning : renderFileWarnings (source, target, mode, amount, state, blockSize, trimLatency, floatSamples, format))
+        if (PyErr_WarnEx (PyExc_UserWarning, warning.c_str(), 1) != 0)
             throw py::error_already_set();
 }
 
 py::tuple readFile (const std::filesystem::path& path)
 {
     const auto file = fileAt (path);
+    if (file.isDirectory())
+        throwOSError (file.getFullPathName() + ": is a folder: read takes one file");
     if (! file.existsAsFile())
         throwOSError (file.getFullPathName() + ": does not exist");
 
@@ -187,13 +204,20 @@ void writeFile (const std::filesystem::path& path, const py::array& audio, doubl
 
 /** Plans a batch with the renderer's own command line: outputs are named, and collisions
     refused, exactly as kalvo-render --out-dir does. Paths must be absolute. */
-py::list planBatch (const std::vector<std::string>& inputs, const std::string& outDir, const std::optional<std::string>& format, bool floatSamples)
+py::list planBatch (const std::vector<std::string>& inputs, const std::string& outDir, const std::optional<std::string>& format, bool floatSamples, bool keepFolders, const std::optional<std::string>& relativeTo)
 {
     juce::StringArray args;
     for (const auto& input : inputs)
         args.add (juce::String::fromUTF8 (input.c_str()));
     args.add ("--out-dir");
     args.add (juce::String::fromUTF8 (outDir.c_str()));
+    if (keepFolders)
+        args.add ("--keep-folders");
+    if (relativeTo.has_value())
+    {
+        args.add ("--relative-to");
+        args.add (juce::String::fromUTF8 (relativeTo->c_str()));
+    }
     if (format.has_value())
     {
         args.add ("--format");
@@ -323,6 +347,10 @@ The format is the one named (wav, aiff or flac) or the target's extension; sampl
 24-bit, or 32-bit float with float_samples. The target is written whole or not at all.
 Raises OSError naming the file and the reason.)");
 
+    module.def ("_render_file", &renderFileWarnings, "source"_a, "target"_a, "mode"_a = py::none(), "amount"_a = py::none(), "state"_a = py::none(),
+                "block_size"_a = defaultBlockSize, "trim_latency"_a = true, "float_samples"_a = false, "format"_a = py::none(),
+                "render_file, returning its warnings instead of issuing them.");
+
     module.def ("read", &readFile, "path"_a,
                 "Reads a mono or stereo audio file as the renderer reads it: (float32 array shaped (channels, samples), sample rate).");
 
@@ -335,7 +363,8 @@ Raises OSError naming the file and the reason.)");
         { settingsFrom (mode, amount, state, blockSize); },
         "mode"_a = py::none(), "amount"_a = py::none(), "state"_a = py::none(), "block_size"_a = defaultBlockSize);
 
-    module.def ("_plan_batch", &planBatch, "inputs"_a, "out_dir"_a, "format"_a = py::none(), "float_samples"_a = false);
+    module.def ("_plan_batch", &planBatch, "inputs"_a, "out_dir"_a, "format"_a = py::none(), "float_samples"_a = false, "keep_folders"_a = false,
+                "relative_to"_a = py::none());
 
     bindProcessor (module);
 }

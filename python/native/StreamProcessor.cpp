@@ -10,6 +10,11 @@ namespace kalvo::python
 namespace
 {
 constexpr int stereo = 2;
+
+const char* layoutName (int channels)
+{
+    return channels == 1 ? "mono" : "stereo";
+}
 } // namespace
 
 StreamProcessor::StreamProcessor (double rate, const offline::RenderSettings& settings)
@@ -37,8 +42,8 @@ void StreamProcessor::process (juce::AudioBuffer<float>& chunk)
     if (chunkChannels != channels)
     {
         if (started)
-            throw std::invalid_argument ("this stream has " + std::to_string (channels) + " channels and the chunk "
-                                         + std::to_string (chunkChannels) + ": call reset() before changing");
+            throw std::invalid_argument (std::string ("this stream is ") + layoutName (channels) + " and the chunk " + layoutName (chunkChannels)
+                                         + ": call reset() before changing");
         prepare (chunkChannels);
     }
 

@@ -14,7 +14,7 @@ import dask
 import distributed
 import pytest
 
-from kalvo.distributed import FAILED, RENDERED, SKIPPED, render_files
+from kalvo.distributed import FAILED, RECORDS, RENDERED, SKIPPED, render_files
 from conftest import render, signal, write_audio
 
 LOOPBACK = "127.0.0.1"
@@ -36,7 +36,7 @@ def client():
 
 def make_inputs(folder, count):
     """Mono and stereo, float and 24-bit WAV and FLAC."""
-    folder.mkdir()
+    folder.mkdir(parents=True)
     paths = []
     for index in range(count):
         name = f"take{index}.flac" if index % 3 == 2 else f"take{index}.wav"
@@ -45,12 +45,19 @@ def make_inputs(folder, count):
     return paths
 
 
-def assert_same_as_renderer(tmp_path, inputs, out_dir):
+def assert_same_as_renderer(tmp_path, inputs, out_dir, settings=CLI_SETTINGS, layout=()):
     reference = tmp_path / "reference"
-    reference.mkdir(exist_ok=True)
-    render(*inputs, "--out-dir", reference, *CLI_SETTINGS)
-    for name in os.listdir(reference):
+    shutil.rmtree(reference, ignore_errors=True)
+    render(*inputs, "--out-dir", reference, *settings, *layout)
+    written = sorted(str(p.relative_to(reference)) for p in reference.rglob("*") if p.is_file())
+    assert outputs(out_dir) == written
+    for name in written:
         assert (out_dir / name).read_bytes() == (reference / name).read_bytes(), name
+
+
+def outputs(out_dir):
+    """The files in out_dir, by their paths in it, without the batches' records."""
+    return sorted(str(p.relative_to(out_dir)) for p in out_dir.rglob("*") if p.is_file() and RECORDS not in p.parts)
 
 
 def test_a_batch_renders_the_renderers_bytes_names_failures_and_resumes(client, tmp_path):
@@ -65,13 +72,14 @@ def test_a_batch_renders_the_renderers_bytes_names_failures_and_resumes(client, 
     assert [r.status for r in results] == [RENDERED] * 5 + [FAILED] * 2
     assert [r.input for r in results] == [str(p) for p in inputs + bad]
     assert "not an audio file" in results[5].reason and "does not exist" in results[6].reason
-    assert sorted(os.listdir(out)) == sorted(os.path.basename(r.output) for r in results[:5])
+    assert outputs(out) == sorted(os.path.basename(r.output) for r in results[:5])
     assert_same_as_renderer(tmp_path, inputs, out)
 
-    first = {name: os.stat(out / name).st_mtime_ns for name in os.listdir(out)}
+    first = {name: os.stat(out / name).st_mtime_ns for name in outputs(out)}
     again = render_files(client, inputs + bad, out, **SETTINGS)
     assert [r.status for r in again] == [SKIPPED] * 5 + [FAILED] * 2
-    assert {name: os.stat(out / name).st_mtime_ns for name in os.listdir(out)} == first
+    assert all(r.reason == "rendered earlier with these settings" for r in again[:5])
+    assert {name: os.stat(out / name).st_mtime_ns for name in outputs(out)} == first
 
     assert [r.status for r in render_files(client, inputs, out, overwrite=True, **SETTINGS)] == [RENDERED] * 5
 
@@ -83,13 +91,92 @@ def test_a_batch_whose_outputs_collide_is_refused_before_any_work(client, tmp_pa
     out = tmp_path / "out"
     out.mkdir()
 
-    with pytest.raises(ValueError, match="would both be written to"):
+    with pytest.raises(ValueError, match="would both be written to .*\nkeep_folders=True keeps the inputs' folders"):
         render_files(client, [tmp_path / "a" / "take.wav", tmp_path / "b" / "take.wav"], out)
-    with pytest.raises(FileNotFoundError, match="does not exist"):
-        render_files(client, [tmp_path / "a" / "take.wav"], tmp_path / "nowhere")
     with pytest.raises(ValueError, match="unknown mode"):
         render_files(client, [tmp_path / "a" / "take.wav"], out, mode="Loud")
-    assert os.listdir(out) == []
+    with pytest.raises(ValueError, match="would both be written to"):
+        render_files(client, [tmp_path / "a" / "take.wav", tmp_path / "b" / "take.wav"], tmp_path / "not" / "made")
+    assert os.listdir(out) == [] and not (tmp_path / "not").exists()
+
+
+def test_a_refused_batch_logs_nothing_on_the_workers(client, tmp_path):
+    for folder in ("a", "b"):
+        (tmp_path / folder).mkdir()
+        write_audio(tmp_path / folder / "take.wav", signal(1, 0.05))
+    (tmp_path / "out").mkdir()
+    with pytest.raises(ValueError):
+        render_files(client, [tmp_path / "a" / "take.wav", tmp_path / "b" / "take.wav"], tmp_path / "out")
+    logged = [message for logs in client.get_worker_logs().values() for _, message in logs if str(tmp_path) in message]
+    assert logged == []
+
+
+def test_a_drum_library_in_one_call_keeps_its_folders_into_a_folder_made_for_it(client, tmp_path):
+    library = tmp_path / "drum kits"
+    inputs = []
+    for kit in ("Kit A", "Kit B"):
+        inputs += make_inputs(library / kit, 3)
+    out = tmp_path / "rendered" / "kits"
+
+    results = render_files(client, inputs, out, keep_folders=True, **SETTINGS)
+    assert [r.status for r in results] == [RENDERED] * 6
+    assert_same_as_renderer(tmp_path, inputs, out, layout=["--keep-folders"])
+
+    based = tmp_path / "based"
+    assert [r.status for r in render_files(client, inputs, based, relative_to=tmp_path, **SETTINGS)] == [RENDERED] * 6
+    assert outputs(based) == sorted(os.path.join("drum kits", p) for p in outputs(out))
+
+
+def test_a_rerun_skips_only_what_its_own_settings_rendered(client, tmp_path):
+    inputs = make_inputs(tmp_path / "in", 4)
+    out = tmp_path / "out"
+    out.mkdir()
+    render_files(client, inputs, out, **SETTINGS)
+    names = [os.path.basename(p) for p in inputs]
+
+    other = {"mode": "Bass", "amount": 0.9}
+    results = render_files(client, inputs[:3], out, **other)
+    assert [(r.status, r.reason) for r in results] == [(RENDERED, "rendered again: the earlier render had other settings")] * 3
+    reference = tmp_path / "bass"
+    render(*inputs[:2], "--out-dir", reference, "--mode", "Bass", "--amount", "0.9")
+    for name in names[:2]:
+        assert (out / name).read_bytes() == (reference / name).read_bytes()
+
+    write_audio(inputs[2], signal(1, 0.2, seed=42), subtype="PCM_24")  # the input changed
+    (out / names[3]).write_bytes(b"")                # an empty file where an output was
+    results = render_files(client, inputs, out, **other)
+    assert [r.status for r in results] == [SKIPPED, SKIPPED, RENDERED, FAILED]
+    assert results[2].reason == "rendered again: the input changed since the earlier render"
+    assert results[3].reason == f"{out / names[3]} is empty: remove it, or pass overwrite=True to replace it"
+    assert (out / names[3]).read_bytes() == b""
+
+    foreign = out / "foreign.wav"
+    write_audio(foreign, signal(2, 0.1))
+    before = foreign.read_bytes()
+    (tmp_path / "in" / "foreign.wav").write_bytes(before)
+    results = render_files(client, [tmp_path / "in" / "foreign.wav"], out, **other)
+    assert [r.status for r in results] == [FAILED]
+    assert "was not made by a kalvo.distributed batch, or changed since: remove it, or pass overwrite=True" in results[0].reason
+    assert foreign.read_bytes() == before
+
+    results = render_files(client, inputs, out, overwrite=True, **other)
+    assert [r.status for r in results] == [RENDERED] * 4
+    assert [r.status for r in render_files(client, inputs, out, **other)] == [SKIPPED] * 4
+
+
+def test_warnings_come_back_in_the_results(client, tmp_path):
+    (tmp_path / "in").mkdir()
+    hot = tmp_path / "in" / "hot.wav"
+    write_audio(hot, signal(2, 0.3) * 4)  # clips at once
+    calm = tmp_path / "in" / "calm.wav"
+    write_audio(calm, signal(2, 0.3) * 0.1)
+
+    results = render_files(client, [hot, calm], tmp_path / "out", format="flac", **SETTINGS)
+    assert [r.status for r in results] == [RENDERED] * 2
+    assert len(results[0].warnings) == 1 and results[1].warnings == ()
+    assert results[0].warnings[0].startswith("hot.wav: clipped ")
+    assert results[0].warnings[0].endswith("FLAC holds integer samples only; a WAV or AIFF output with float_samples=True "
+                                           "keeps what goes beyond full scale")
 
 
 def test_progress_is_shown_only_when_asked_or_interactive(client, tmp_path, capfd):
@@ -189,7 +276,7 @@ def test_a_file_whose_worker_dies_is_reported_and_a_second_run_finishes_it(tmp_p
         failed = [r.status == FAILED for r in results]
         assert failed[0] and all("workers running it died" in r.reason for r in results if r.status == FAILED)
         assert all(r.status in (RENDERED, SKIPPED) for r in results if r.status != FAILED)
-        assert sorted(os.listdir(out)) == sorted(os.path.basename(r.output) for r in results if r.status != FAILED)
+        assert outputs(out) == sorted(os.path.basename(r.output) for r in results if r.status != FAILED)
 
         # The pipe is now a plain file with the same audio.
         again = render_files(client, [held] + inputs, out, **SETTINGS)

@@ -160,7 +160,7 @@ def test_a_stream_keeps_its_channel_count_until_reset():
     processor = kalvo.Processor(RATE)
     mono = processor.process(signal(1, 0.05)[0])
     assert mono.ndim == 1
-    with pytest.raises(ValueError, match="call reset"):
+    with pytest.raises(ValueError, match="this stream is mono and the chunk stereo: call reset"):
         processor.process(signal(2, 0.05))
     processor.reset()
     assert processor.process(signal(2, 0.05)).shape[0] == 2
@@ -229,18 +229,35 @@ def _only_files(folder):
     ("missing.wav", "out.wav", OSError, "missing.wav: does not exist"),
     ("text.wav", "out.wav", OSError, "not an audio file"),
     ("in.wav", "no/such/folder/out.wav", OSError, "does not exist"),
-    ("in.wav", "out.mp3", ValueError, "cannot tell the format of out.mp3"),
+    ("in.wav", "out.take", ValueError, "cannot tell the format of out.take: name it .wav, .aiff or .flac, or give format="),
+    ("in.wav", "out.ogg", ValueError, "out.ogg: KALVO reads Ogg Vorbis but writes only WAV, AIFF and FLAC"),
+    ("in.wav", "folder", ValueError, "folder is a folder: pass the output file's name"),
+    ("folder", "out.wav", OSError, "folder: is a folder: render_file takes one file; kalvo.distributed.render_files renders many"),
     ("in.wav", "out.flac", ValueError, "FLAC holds integer samples only"),
 ])
 def test_render_file_failures_name_the_reason_and_write_nothing(tmp_path, source, target, error, reason):
     write_audio(tmp_path / "in.wav", signal(1, 0.05))
     (tmp_path / "text.wav").write_text("not audio")
+    (tmp_path / "folder").mkdir()
     before = _only_files(tmp_path)
 
     with pytest.raises(error, match=reason):
         kalvo.render_file(tmp_path / source, tmp_path / target, float_samples=target.endswith(".flac"))
 
     assert _only_files(tmp_path) == before
+
+
+@pytest.mark.parametrize("name, hint", [
+    ("out.wav", "float_samples=True keeps what goes beyond full scale"),
+    ("out.flac", "FLAC holds integer samples only; a WAV or AIFF output with float_samples=True keeps what goes beyond full scale"),
+])
+def test_render_file_warns_of_clipping_with_a_hint_python_takes(tmp_path, name, hint):
+    write_audio(tmp_path / "hot.wav", signal(2) * 4)
+    with pytest.warns(UserWarning) as caught:
+        kalvo.render_file(tmp_path / "hot.wav", tmp_path / name, mode="Perc", amount=0.6)
+    assert len(caught) == 1
+    message = str(caught[0].message)
+    assert message.startswith(f"hot.wav: clipped ") and message.endswith(f" samples in {tmp_path / name}: {hint}")
 
 
 def test_write_then_read_round_trips_and_failures_leave_nothing(tmp_path):
@@ -260,4 +277,6 @@ def test_write_then_read_round_trips_and_failures_leave_nothing(tmp_path):
         kalvo.write(tmp_path / "int.wav", audio.astype(np.int16), RATE)
     with pytest.raises(OSError, match="does not exist"):
         kalvo.read(tmp_path / "missing.wav")
+    with pytest.raises(OSError, match="is a folder: read takes one file"):
+        kalvo.read(tmp_path)
     assert _only_files(tmp_path) == before

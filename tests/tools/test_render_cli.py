@@ -126,6 +126,8 @@ class RenderCliTest(unittest.TestCase):
         text.write_text("not audio")
         folder = self.dir / "folder.wav"
         folder.mkdir()
+        spaced = self.dir / "my songs"
+        spaced.mkdir()
         link = self.dir / "link.wav"
         link.symlink_to(self.input)
         bad_state = self.dir / "bad.bin"
@@ -133,7 +135,9 @@ class RenderCliTest(unittest.TestCase):
         out = self.dir / "out.wav"
         cases = {
             "missing input": ([self.dir / "missing.wav", out], "does not exist"),
-            "input is a folder": ([folder, out], "does not exist"),
+            "input is a folder": ([folder, out], f"{folder}: is a folder: to render the files in it, give them and an output folder, "
+                                                 f"as in kalvo-render {folder}/* --out-dir OUT"),
+            "input is a folder with a space": ([spaced, out], f"kalvo-render '{spaced}'/* --out-dir"),
             "unsupported format": ([text, out], "not an audio file"),
             "unknown mode": ([self.input, out, "--mode", "loud"], "unknown mode"),
             "amount above range": ([self.input, out, "--amount", "1.5"], "out of range"),
@@ -148,7 +152,11 @@ class RenderCliTest(unittest.TestCase):
             "output is a link to the input": ([self.input, link], "is the input"),
             "unknown option": ([self.input, out, "--loud"], "unknown option"),
             "one file only": ([self.input], "expected an input and an output"),
-            "unknown output extension": ([self.input, self.dir / "out.mp3"], "cannot tell the format"),
+            "unknown output extension": ([self.input, self.dir / "out.take"], "cannot tell the format of out.take"),
+            "mp3 output": ([self.input, self.dir / "out.mp3"], "out.mp3: KALVO reads MP3 but writes only WAV, AIFF and FLAC"),
+            "ogg output": ([self.input, self.dir / "out.ogg"], "out.ogg: KALVO reads Ogg Vorbis but writes only"),
+            "output is a folder": ([self.input, f"{folder}/"], f"{folder} is a folder: name an output file in it"),
+            "output is an existing folder": ([self.input, folder], "is a folder: name an output file in it, such as"),
             "unknown format": ([self.input, out, "--format", "mp3"], "unknown format"),
             "float into flac": ([self.input, self.dir / "out.flac", "--float"], "integer samples only"),
             "no workers": ([self.input, out, "-j", "0"], "-j"),
@@ -273,7 +281,7 @@ class FormatsAndBatchTest(unittest.TestCase):
 
         converted = self.dir / "converted"
         converted.mkdir()
-        self.assert_renders(*inputs, "--out-dir", converted, "--format", "wav")
+        self.assert_renders(*inputs, "--out-dir", converted, "--format", "wav", "--amount", "0.5")
         self.assertEqual(sorted(p.name for p in converted.iterdir()), ["in.wav", "mono.wav", "take.wav"])
 
     def test_failed_files_are_named_and_the_others_still_render(self):
@@ -283,7 +291,7 @@ class FormatsAndBatchTest(unittest.TestCase):
         missing = self.dir / "missing.wav"
         out_dir = self.dir / "out"
         out_dir.mkdir()
-        result = self.render(inputs[0], broken, inputs[1], missing, inputs[2], "--out-dir", out_dir, "-j", "2")
+        result = self.render(inputs[0], broken, inputs[1], missing, inputs[2], "--out-dir", out_dir, "-j", "2", "--amount", "0.5")
         self.assertNotEqual(result.returncode, 0)
         lines = sorted(result.stderr.strip().splitlines())
         self.assertEqual(len(lines), 2, result.stderr)

@@ -5,8 +5,10 @@ file names, overs, truncated inputs, file errors and their reasons, mode labels 
 read-only outputs."""
 
 import os
+import re
 import resource
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -35,6 +37,17 @@ def write(path, audio, subtype="PCM_16"):
     path.parent.mkdir(parents=True, exist_ok=True)
     sf.write(path, audio, RATE, subtype=subtype)
     return path
+
+
+MPEG1_LAYER3_KBPS = [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320]
+MPEG1_RATES = [44100, 48000, 32000]
+
+
+def without_first_frame(mp3):
+    """An MP3 without its first frame, the Xing frame that gives its exact length."""
+    assert mp3[:2] == b"\xff\xfb" and b"Xing" in mp3[:64], "an MPEG-1 layer III file that starts with its Xing frame"
+    kbps, rate, padding = MPEG1_LAYER3_KBPS[mp3[2] >> 4], MPEG1_RATES[(mp3[2] >> 2) & 3], (mp3[2] >> 1) & 1
+    return mp3[144 * kbps * 1000 // rate + padding:]
 
 
 def ignoring_permissions_is_dropped():
@@ -162,7 +175,7 @@ class SampleLibraryTest(RenderTest):
 
 
 class OversTest(RenderTest):
-    def test_integer_outputs_say_how_many_samples_clipped(self):
+    def test_integer_outputs_say_how_many_samples_clipped_and_how_to_keep_them(self):
         source = write(self.dir / "hot.wav", tone(2, 10 ** (-3 / 20)))
         settings = ("--mode", "Perc", "--amount", "0.7")
         floats = self.dir / "float.wav"
@@ -170,16 +183,59 @@ class OversTest(RenderTest):
         self.assertEqual(result.stderr, "", "floats keep the overs: nothing to say")
         audio, _ = sf.read(floats)
         overs = int(np.sum(np.abs(audio.astype(np.float32)) > 1.0))
-        self.assertGreater(overs, 0, "the plug-in's own output goes beyond full scale")
+        self.assertGreater(overs, 1, "the plug-in's own output goes beyond full scale")
 
-        for name in ("out.wav", "out.flac", "out.aiff"):
+        keeps = "--float keeps what goes beyond full scale"
+        hints = {"out.wav": keeps, "out.aiff": keeps,
+                 "out.flac": "FLAC holds integer samples only; a WAV or AIFF output with " + keeps}
+        for name, hint in hints.items():
             with self.subTest(name):
                 result = self.assert_renders(source, self.dir / name, *settings)
-                self.assertEqual(result.stderr,
-                                 f"kalvo-render: {source}: clipped {overs} samples in {self.dir / name}: "
-                                 "--float keeps what goes beyond full scale\n")
+                self.assertEqual(result.stderr, f"kalvo-render: {source}: clipped {overs} samples in {self.dir / name}: {hint}\n")
                 written, _ = sf.read(self.dir / name)
                 np.testing.assert_allclose(written, np.clip(audio, -1, 1), atol=2 ** -22)
+
+    def test_one_clipped_sample_is_one_sample(self):
+        burst = np.zeros((RATE // 10, 1))
+        burst[1000:1100, 0] = np.random.default_rng(3).standard_normal(100) * 0.3
+        burst[2000] = 0.9
+        source = write(self.dir / "burst.wav", burst, subtype="FLOAT")
+        self.assert_renders(source, self.dir / "float.wav", "--amount", "0", "--float")
+        peaks = np.sort(np.abs(sf.read(self.dir / "float.wav")[0]))[::-1]
+        # AMOUNT 0 is linear: scaled between its two largest output samples, one goes beyond full scale.
+        write(source, burst * 2 / (peaks[0] + peaks[1]), subtype="FLOAT")
+        result = self.assert_renders(source, self.dir / "out.wav", "--amount", "0")
+        self.assertIn(": clipped 1 sample in ", result.stderr)
+
+    def test_quiet_sums_the_warnings_up_in_one_line(self):
+        inputs = [write(self.dir / f"hot{i}.wav", 3 * tone(0.5, 1.0, seed=i), subtype="FLOAT") for i in range(3)]
+        result = self.assert_renders(*inputs, "--out-dir", self.dir / "out", "--mode", "Perc", "--amount", "0.7", "--quiet")
+        self.assertEqual(result.stderr, "kalvo-render: 3 files rendered with warnings (samples clipped, or an input that ends early): "
+                                        "leave out --quiet to see them\n")
+
+
+class DefaultAmountTest(RenderTest):
+    def test_rendering_at_the_default_amount_says_so_once_unless_quiet(self):
+        inputs = [write(self.dir / f"in{i}.wav", tone(0.2, 0.25, seed=i)) for i in range(3)]
+        out = self.dir / "out"
+        cases = {
+            "no amount": ((), 1),
+            "an amount": (("--amount", "0.5"), 0),
+            "a state": (("--state", self.state()), 0),
+            "quiet": (("--quiet",), 0),
+        }
+        for case, (options, notes) in cases.items():
+            with self.subTest(case):
+                result = self.assert_renders(*inputs, "--out-dir", out, *options)
+                self.assertEqual(result.stderr.count("rendered at AMOUNT 0, which passes the audio through"), notes, result.stderr)
+                self.assertEqual(len(result.stderr.splitlines()), notes, result.stderr)
+
+    def state(self):
+        """A saved state, as the Python module gives it."""
+        text = b'<?xml version="1.0" encoding="UTF-8"?> <Parameters><PARAM id="AMOUNT" value="0.5"/></Parameters>'
+        path = self.dir / "saved.state"
+        path.write_bytes(struct.pack("<II", 0x21324356, len(text)) + text + b"\0")
+        return path
 
 
 class TruncatedInputTest(RenderTest):
@@ -190,21 +246,60 @@ class TruncatedInputTest(RenderTest):
         cut = self.dir / "cut.wav"
         cut.write_bytes(data[: 44 + 4 * frames_there + 2])  # a partial frame at the end too
         out = self.dir / "out.wav"
-        result = self.assert_renders(cut, out)
+        result = self.assert_renders(cut, out, "--amount", "0.5")
         self.assertEqual(result.stderr, f"kalvo-render: {cut}: the file ends early: read {frames_there} of the 24000 frames its "
                                         "header promises (0.300 s of 0.500 s)\n")
         self.assertEqual(sf.info(out).frames, frames_there)
-        self.assertEqual(self.render(whole, self.dir / "whole-out.wav").stderr, "", "a whole file gives no warning")
+        self.assertEqual(self.render(whole, self.dir / "whole-out.wav", "--amount", "0.5").stderr, "", "a whole file gives no warning")
 
     def test_a_flac_file_cut_short_renders_with_a_warning(self):
         whole = write(self.dir / "whole.flac", tone(0.5, 0.5))
         cut = self.dir / "cut.flac"
         cut.write_bytes(whole.read_bytes()[: whole.stat().st_size // 2])
         out = self.dir / "out.wav"
-        result = self.assert_renders(cut, out)
+        result = self.assert_renders(cut, out, "--amount", "0.5")
         self.assertRegex(result.stderr, r"^kalvo-render: \S+cut.flac: the file ends early: read \d+ of the 24000 frames")
         rendered, _ = sf.read(out)
         self.assertEqual(len(rendered), 24000, "the length its header gives, silence where the data ends")
+
+    def test_an_ogg_file_cut_short_renders_what_its_decoder_gives_with_a_warning(self):
+        """Its length is read from its last page, which a copy cut short has lost."""
+        whole = self.dir / "whole.ogg"
+        sf.write(whole, tone(2, 0.5), RATE, "VORBIS", format="OGG")
+        cut = self.dir / "cut.ogg"
+        cut.write_bytes(whole.read_bytes()[: whole.stat().st_size // 2])
+        decoded = 0
+        with sf.SoundFile(cut) as file:
+            while len(block := file.read(4096)) > 0:
+                decoded += len(block)
+        self.assertGreater(decoded, 0)
+        out = self.dir / "out.wav"
+        result = self.assert_renders(cut, out, "--amount", "0.5")
+        self.assertEqual(result.stderr, f"kalvo-render: {cut}: the file ends early: its end, which says how long it is, is missing; "
+                                        f"rendered the {decoded} frames ({decoded / RATE:.3f} s) its decoder gave\n")
+        self.assertEqual(sf.info(out).frames, decoded)
+        self.assertEqual(self.render(whole, self.dir / "whole.wav", "--amount", "0.5").stderr, "", "a whole file gives no warning")
+
+    def test_an_mp3_renders_what_its_decoder_gives_and_no_warning(self):
+        """An MP3's header only estimates its length. Without its Xing frame the estimate
+        comes from the first frame's bitrate: quiet first frames of a VBR file promise
+        far more than the decoder gives."""
+        rng = np.random.default_rng(1)
+        audio = np.concatenate([np.zeros(RATE // 2), 0.5 * rng.standard_normal(RATE // 2)])
+        tagged = self.dir / "tagged.mp3"
+        sf.write(tagged, np.stack([audio, audio], axis=1), RATE, "MPEG_LAYER_III", format="MP3")
+        song = self.dir / "song.mp3"
+        song.write_bytes(without_first_frame(tagged.read_bytes()))
+        decoded, _ = sf.read(song, dtype="float32")
+        self.assertGreater(sf.info(song).frames, len(decoded) + 1152, "the header promises more than there is")
+
+        settings = ("--mode", "Perc", "--amount", "0.5", "--float")
+        result = self.assert_renders(song, self.dir / "out.wav", *settings)
+        self.assertEqual(result.stderr, "")
+        reference = write(self.dir / "decoded.wav", decoded, subtype="FLOAT")
+        self.assert_renders(reference, self.dir / "reference.wav", *settings)
+        self.assertEqual((self.dir / "out.wav").read_bytes(), (self.dir / "reference.wav").read_bytes(),
+                         "exactly the decoded audio, rendered")
 
 
 class ErrorReasonTest(RenderTest):
@@ -286,6 +381,17 @@ class ReadOnlyOutputTest(RenderTest):
                 out.write_bytes(b"ordinary")
                 self.assert_renders(*args)
                 self.assertEqual(sf.info(out).frames, RATE // 2, "writable outputs are replaced as before")
+
+
+class ManualTest(unittest.TestCase):
+    def test_the_manual_page_describes_every_option_help_lists(self):
+        usage = subprocess.run([str(RENDER), "--help"], capture_output=True, text=True, check=True).stdout
+        options = set(re.findall(r"^  (-[-\w]+)", usage, re.MULTILINE))
+        self.assertGreater(len(options), 10)
+        page = (Path(__file__).resolve().parents[2] / "packaging" / "kalvo-render.1").read_text()
+        options_section = page.split(".SH OPTIONS", 1)[1].split(".SH ", 1)[0].replace("\\-", "-")
+        described = set(re.findall(r"^\.BI? (-[-\w]+)", options_section, re.MULTILINE))
+        self.assertEqual(described, options)
 
 
 if __name__ == "__main__":

@@ -14,7 +14,9 @@ constexpr int rowHeight = 96;
 constexpr int gap = 10;
 constexpr int headerHeight = 34;
 constexpr int levelAxisWidth = 60;
-constexpr int frequencyAxisHeight = 44;
+constexpr int frequencyAxisHeight = 44; // also holds the time axis under the waveforms
+constexpr int footerHeight = 24;
+constexpr int maxTimeTicks = 12;
 constexpr float axisFontHeight = 12.0f;
 constexpr int fftOrder = 12;
 constexpr float floorDb = -100.0f;
@@ -84,19 +86,25 @@ juce::Path spectrumPath (const std::vector<float>& spectrum, double sampleRate, 
     return path;
 }
 
+/** Samples drawn in one pixel's column of a waveform panel. */
+int samplesPerPixel (int samples, juce::Rectangle<float> area)
+{
+    return juce::jmax (1, samples / static_cast<int> (area.getWidth()));
+}
+
 void drawWaveform (juce::Graphics& g, const juce::AudioBuffer<float>& audio, juce::Rectangle<float> area, juce::Colour colour)
 {
     g.setColour (colour);
-    const auto samplesPerPixel = juce::jmax (1, audio.getNumSamples() / static_cast<int> (area.getWidth()));
+    const auto perPixel = samplesPerPixel (audio.getNumSamples(), area);
 
     for (int x = 0; x < static_cast<int> (area.getWidth()); ++x)
     {
         auto low = 0.0f, high = 0.0f;
         for (int ch = 0; ch < audio.getNumChannels(); ++ch)
         {
-            const auto start = juce::jmin (x * samplesPerPixel, audio.getNumSamples() - 1);
+            const auto start = juce::jmin (x * perPixel, audio.getNumSamples() - 1);
             const auto range = juce::FloatVectorOperations::findMinAndMax (audio.getReadPointer (ch, start),
-                                                                            juce::jmin (samplesPerPixel, audio.getNumSamples() - start));
+                                                                            juce::jmin (perPixel, audio.getNumSamples() - start));
             low = juce::jmin (low, range.getStart());
             high = juce::jmax (high, range.getEnd());
         }
@@ -120,6 +128,27 @@ void drawLevelAxis (juce::Graphics& g, juce::Rectangle<float> area)
     }
 }
 
+/** Seconds under the last waveform panel, which all panels share: whole seconds, doubling
+    the step until the ticks fit. */
+void drawTimeAxis (juce::Graphics& g, juce::Rectangle<float> area, int samples, double sampleRate)
+{
+    g.setColour (text);
+    g.setFont (juce::FontOptions (axisFontHeight));
+    const auto pixelsPerSecond = static_cast<float> (sampleRate) / static_cast<float> (samplesPerPixel (samples, area));
+    const auto seconds = static_cast<double> (samples) / sampleRate;
+    auto step = 1;
+    while (seconds / step > maxTimeTicks)
+        step *= 2;
+
+    for (auto second = 0; second <= seconds; second += step)
+    {
+        const auto x = area.getX() + pixelsPerSecond * static_cast<float> (second);
+        g.drawVerticalLine (static_cast<int> (x), area.getBottom(), area.getBottom() + 4.0f);
+        g.drawText (juce::String (second) + " s", juce::Rectangle<float> (x - 30.0f, area.getBottom() + 4.0f, 60.0f, 16.0f), juce::Justification::centred);
+    }
+    g.drawText ("time", juce::Rectangle<float> (area.getX(), area.getBottom() + 22.0f, area.getWidth(), 16.0f), juce::Justification::centred);
+}
+
 /** Frequencies under the last spectrum panel, which all panels share. */
 void drawFrequencyAxis (juce::Graphics& g, juce::Rectangle<float> area)
 {
@@ -140,7 +169,7 @@ void drawFrequencyAxis (juce::Graphics& g, juce::Rectangle<float> area)
 juce::Image plotOverview (const std::vector<Track>& tracks, double sampleRate)
 {
     const auto width = labelWidth + waveWidth + spectrumWidth + levelAxisWidth + 4 * gap;
-    const auto height = headerHeight + static_cast<int> (tracks.size()) * (rowHeight + gap) + frequencyAxisHeight + gap;
+    const auto height = headerHeight + static_cast<int> (tracks.size()) * (rowHeight + gap) + frequencyAxisHeight + footerHeight + gap;
     juce::Image image (juce::Image::RGB, width, height, true);
     juce::Graphics g (image);
     g.fillAll (background);
@@ -190,8 +219,19 @@ juce::Image plotOverview (const std::vector<Track>& tracks, double sampleRate)
         }
 
         if (row + 1 == tracks.size())
+        {
+            drawTimeAxis (g, waveArea, tracks[row].audio.getNumSamples(), sampleRate);
             drawFrequencyAxis (g, spectrumArea);
+        }
     }
+
+    g.setColour (text);
+    g.setFont (juce::FontOptions (14.0f));
+    g.drawText ("Look for: each row against the input's at the top. Fuller, flatter waveforms are compression and drive; "
+                "where the orange spectrum rises above the grey one, KALVO adds level there.",
+                juce::Rectangle<float> (static_cast<float> (gap), static_cast<float> (height - footerHeight - gap / 2), static_cast<float> (width - 2 * gap),
+                                        static_cast<float> (footerHeight)),
+                juce::Justification::centredLeft);
 
     return image;
 }

@@ -20,6 +20,7 @@ from crossover_design import dry_response  # noqa: E402
 MODES = ["Vocal", "Perc", "Bass", "Pad", "Extra"]
 BAND_COLOURS = {"low": "#c0392b", "mid": "#2e86c1", "high": "#27ae60"}
 DPI = 100
+GAIN_STEP_DB = 5  # the dynamics panels' shared scale ends on a multiple of this
 
 plt.rcParams.update({
     "font.family": "DejaVu Sans",
@@ -81,8 +82,14 @@ def plot_static_curves(folder):
             if row == len(frequencies) - 1:
                 axis.set_xlabel("input level (dBFS, sine peak)")
             if column == 0:
-                axis.set_ylabel("output level (dBFS, sine of equal RMS)")
-    axes[0][0].legend(loc="upper left", fontsize=8)
+                axis.set_ylabel("output level (dBFS of a sine as loud)")
+    # The first panel's legend names both bands' thresholds, though it shows only its own.
+    handles, labels = axes[0][0].get_legend_handles_labels()
+    for handle, label in zip(*axes[-1][0].get_legend_handles_labels()):
+        if label not in labels:
+            handles.append(handle)
+            labels.append(label)
+    axes[0][0].legend(handles, labels, loc="upper left", fontsize=8)
     figure.suptitle("Static curves: output against input level, settled sines at 48 kHz "
                     "(AMOUNT 1 of Extra sets its threshold)")
     figure.tight_layout()
@@ -163,10 +170,10 @@ def plot_aliasing(folder):
                     axis.annotate(c["harmonic"], (float(c["heard_at_hz"]), float(c["level_dbc"])),
                                   textcoords="offset points", xytext=(3, 4), fontsize=7, color=colour)
             name = "KALVO, 2x oversampled" if chain == "2x" else "the same chain at 1x (not in the plug-in)"
-            axis.set_title(f"{name}: {tone:.0f} Hz at -1 dBFS, largest alias {largest[(chain, tone)]:.1f} dBc")
+            axis.set_title(f"{name}: {tone:.0f} Hz at -1 dBFS\nlargest alias {-largest[(chain, tone)]:.1f} dB below the tone")
             log_frequency_axis(axis, 100, 22050)
             axis.set_ylim(-160, 10)
-            axis.set_ylabel("level (dBc)")
+            axis.set_ylabel("level against the tone (dB)")
             axis.legend(loc="lower left", fontsize=8)
     figure.suptitle("Harmonics and aliasing: Extra at AMOUNT 1, 44.1 kHz (numbers: harmonic order)")
     figure.tight_layout()
@@ -182,12 +189,17 @@ def plot_dynamics(folder):
     axes[0].set_ylim(-60, 0)
     axes[0].set_ylabel("input peak (dBFS)")
     axes[0].set_title("Drum phrase from the demo clip (48 kHz)")
+    # One gain scale for every mode, so the panels compare at a glance.
+    gains = [number(r[f"{band}_db"]) for r in rows for band in BAND_COLOURS]
+    deepest = GAIN_STEP_DB * np.floor(np.nanmin(gains) / GAIN_STEP_DB)
     for axis, mode in zip(axes[1:], MODES):
         chosen = [r for r in rows if r["mode"] == mode]
         for band, colour in BAND_COLOURS.items():
             axis.plot(time, [number(r[f"{band}_db"]) for r in chosen], color=colour, linewidth=1.1, label=f"{band} band")
         axis.set_ylabel("gain (dB)")
-        axis.set_title(f"{mode}: gain each band's compressor applies (AMOUNT {float(chosen[0]['amount']):g})")
+        axis.set_ylim(deepest, GAIN_STEP_DB / 5)
+        axis.set_title(f"{mode}: gain each band's compressor applies (AMOUNT {float(chosen[0]['amount']):g}), "
+                       "on the same scale in every mode")
         axis.legend(loc="lower right", ncol=3, fontsize=8)
     axes[-1].set_xlabel("time (s)")
     axes[-1].set_xlim(time[0], time[-1])

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "tools/render/BatchConsole.h"
 
+#include "tools/render/Counted.h"
+
 #include <iostream>
 
 namespace kalvo::offline
@@ -11,8 +13,8 @@ constexpr int progressBarWidth = 40;
 constexpr auto eraseLine = "\r\033[K";
 } // namespace
 
-BatchConsole::BatchConsole (int fileCount, bool show)
-    : files (fileCount), showProgress (show), fractions (new std::atomic<float>[static_cast<size_t> (fileCount)])
+BatchConsole::BatchConsole (int fileCount, bool show, bool beQuiet)
+    : files (fileCount), showProgress (show), quiet (beQuiet), fractions (new std::atomic<float>[static_cast<size_t> (fileCount)])
 {
     for (int i = 0; i < files; ++i)
         fractions[static_cast<size_t> (i)] = 0.0f;
@@ -32,6 +34,22 @@ void BatchConsole::report (const juce::File& input, const juce::String& message)
         lastPercent = -1; // the next redraw brings the bar back below the message
     }
     std::cerr << "kalvo-render: " << input.getFullPathName() << ": " << message << std::endl;
+}
+
+void BatchConsole::warn (const juce::File& input, const juce::StringArray& warnings)
+{
+    if (warnings.isEmpty())
+        return;
+
+    if (quiet)
+    {
+        const std::scoped_lock lock (output);
+        ++filesWithWarnings;
+        return;
+    }
+
+    for (const auto& warning : warnings)
+        report (input, warning);
 }
 
 void BatchConsole::redraw()
@@ -55,6 +73,9 @@ void BatchConsole::finish()
     const std::scoped_lock lock (output);
     if (showProgress && lastPercent >= 0)
         std::cerr << std::endl;
+    if (filesWithWarnings > 0)
+        std::cerr << "kalvo-render: " << counted (filesWithWarnings, "file") << " rendered with warnings (samples clipped, or an input that ends early): "
+                  << "leave out --quiet to see them" << std::endl;
 }
 
 void BatchConsole::drawBar (int percent)

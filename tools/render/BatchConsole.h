@@ -15,18 +15,22 @@ namespace kalvo::offline
 class BatchConsole
 {
 public:
-    BatchConsole (int files, bool showProgress);
+    /** Quiet, warnings are counted and summed up in one line at the end. */
+    BatchConsole (int files, bool showProgress, bool quiet);
 
     /** Lock-free: called by a worker for every block it renders. */
     void setProgress (int file, double fraction);
 
-    /** A line about one input: a failure, or a warning about its render. */
+    /** A line about one input: a failure. */
     void report (const juce::File& input, const juce::String& message);
+
+    /** What the user should know of one input's good render: a line each, unless quiet. */
+    void warn (const juce::File& input, const juce::StringArray& warnings);
 
     /** Draws the bar again if its percentage changed. */
     void redraw();
 
-    /** Draws the final state of the bar and ends its line. */
+    /** Draws the final state of the bar and ends its line; quiet, sums up the warnings. */
     void finish();
 
 private:
@@ -34,6 +38,8 @@ private:
 
     const int files;
     const bool showProgress;
+    const bool quiet;
+    int filesWithWarnings = 0;
     std::unique_ptr<std::atomic<float>[]> fractions;
     std::mutex output;
     int lastPercent = -1;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "tools/render/BatchRender.h"
 
+#include "tools/render/Counted.h"
 #include "tools/render/PendingOutput.h"
 #include "tools/render/SoundFileReader.h"
 
@@ -25,12 +26,37 @@ bool sameFile (const juce::File& a, const juce::File& b)
     return a == b || (a.exists() && b.exists() && a.getLinkedTarget() == b.getLinkedTarget())
            || (a.existsAsFile() && b.existsAsFile() && a.getFileIdentifier() == b.getFileIdentifier());
 }
+
+/** A path as a shell takes it: quoted if it holds anything a shell acts on. */
+juce::String shellWord (const juce::String& path)
+{
+    const auto plain = path.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+,@%=");
+    return plain ? path : "'" + path.replace ("'", "'\\''") + "'";
+}
+
+/** What clipped, and how the caller's user keeps the overs in a format that can hold them. */
+juce::String clipWarning (juce::int64 clipped, const FileJob& file, const HintWording& wording)
+{
+    const auto keeps = wording.floatOption + " keeps what goes beyond full scale";
+    return "clipped " + counted (clipped, "sample") + " in " + file.output.getFullPathName() + ": "
+           + (holdsFloatSamples (file.format) ? keeps
+                                                : extensionOf (file.format).substring (1).toUpperCase() + " holds integer samples only; a WAV or AIFF output with " + keeps);
+}
 } // namespace
 
-juce::Result renderFile (OfflineRenderer& renderer, const FileJob& file, bool floatOutput, const ProgressCallback& progress, juce::StringArray& warnings)
+const HintWording commandLineWording {
+    "--float",
+    [] (const juce::File& folder)
+    { return "to render the files in it, give them and an output folder, as in kalvo-render " + shellWord (folder.getFullPathName()) + "/* --out-dir OUT"; }
+};
+
+juce::Result renderFile (OfflineRenderer& renderer, const FileJob& file, bool floatOutput, const HintWording& wording, const ProgressCallback& progress, juce::StringArray& warnings)
 {
     if (sameFile (file.input, file.output))
         return juce::Result::fail ("output " + file.output.getFullPathName() + " is the input file");
+
+    if (file.input.isDirectory())
+        return juce::Result::fail ("is a folder: " + wording.folderHint (file.input));
 
     if (! file.input.existsAsFile())
         return juce::Result::fail ("does not exist");
@@ -41,7 +67,7 @@ juce::Result renderFile (OfflineRenderer& renderer, const FileJob& file, bool fl
 
     auto& reader = *std::get<std::unique_ptr<SoundFileReader>> (opened);
     if (reader.numChannels < 1 || reader.numChannels > maxChannels)
-        return juce::Result::fail ("has " + juce::String (reader.numChannels) + " channels: only mono and stereo are supported");
+        return juce::Result::fail ("has " + counted (reader.numChannels, "channel") + ": only mono and stereo are supported");
 
     if (reader.sampleRate <= 0.0 || reader.lengthInSamples < 0)
         return juce::Result::fail ("has an unusable sample rate or length");
@@ -69,7 +95,11 @@ juce::Result renderFile (OfflineRenderer& renderer, const FileJob& file, bool fl
         return committed;
 
     if (const auto clipped = renderer.clippedSamples(); clipped > 0)
-        warnings.add ("clipped " + juce::String (clipped) + " samples in " + file.output.getFullPathName() + ": --float keeps what goes beyond full scale");
+        warnings.add (clipWarning (clipped, file, wording));
+
+    if (reader.lengthWasUnknown())
+        warnings.add ("the file ends early: its end, which says how long it is, is missing; rendered the " + counted (reader.lengthInSamples, "frame")
+                      + " (" + seconds (reader.lengthInSamples, reader.sampleRate) + ") its decoder gave");
 
     if (reader.deliveredFrames() < reader.promisedFrames())
         warnings.add (juce::String ("the file ends early: read ") + juce::String (reader.deliveredFrames()) + " of the " + juce::String (reader.promisedFrames())
@@ -82,7 +112,7 @@ BatchOutcome renderBatch (const RenderJob& job, BatchConsole& console, StopSigna
 {
     const auto fileCount = static_cast<int> (job.files.size());
     const auto workerCount = juce::jlimit (1, juce::jmax (1, fileCount), job.workers);
-    std::atomic<int> nextFile { 0 }, failed { 0 }, workersRunning { workerCount };
+    std::atomic<int> nextFile { 0 }, failed { 0 }, rendered { 0 }, workersRunning { workerCount };
     std::atomic<bool> stopping { false };
 
     const auto work = [&]
@@ -93,7 +123,7 @@ BatchOutcome renderBatch (const RenderJob& job, BatchConsole& console, StopSigna
         {
             const auto& file = job.files[static_cast<size_t> (index)];
             juce::StringArray warnings;
-            const auto result = renderFile (renderer, file, job.floatOutput, [&console, index] (double fraction) { console.setProgress (index, fraction); }, warnings);
+            const auto result = renderFile (renderer, file, job.floatOutput, commandLineWording, [&console, index] (double fraction) { console.setProgress (index, fraction); }, warnings);
             if (stopping)
                 break; // its unfinished output is gone; the interruption is no failure of the file
 
@@ -102,8 +132,11 @@ BatchOutcome renderBatch (const RenderJob& job, BatchConsole& console, StopSigna
                 console.report (file.input, result.getErrorMessage());
                 ++failed;
             }
-            for (const auto& warning : warnings)
-                console.report (file.input, warning);
+            else
+            {
+                ++rendered;
+            }
+            console.warn (file.input, warnings);
             console.setProgress (index, 1.0);
         }
 
@@ -130,6 +163,6 @@ BatchOutcome renderBatch (const RenderJob& job, BatchConsole& console, StopSigna
         worker.join();
 
     console.finish();
-    return { failed, signal };
+    return { failed, rendered, signal };
 }
 } // namespace kalvo::offline

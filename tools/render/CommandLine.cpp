@@ -19,7 +19,7 @@ in its own format where that can be written, otherwise as WAV.
 Options:
   --mode NAME        Vocal, Perc, Bass, Pad or Extra, or its button's label (VOC, PERC,
                      BASS, PAD, EXTRA), in any case (default: Vocal)
-  --amount X         amount from 0 to 1 (default: 0)
+  --amount X         amount from 0 to 1 (default: 0, which passes the audio through)
   --state FILE       a saved KALVO state block; --mode and --amount override it
   --block N          host block size in samples, 1 to 65536 (default: 512)
   --no-latency-trim  keep the processor's latency instead of lining the output up
@@ -34,13 +34,17 @@ Options:
   --overwrite        also replace outputs that are read-only; other existing outputs
                      are always replaced
   -j N               render N files at once (default: one per processor core)
-  --quiet            no progress bar (it is shown only on a terminal)
+  --quiet            no progress bar (it is shown only on a terminal), no note of the
+                     default amount, and one line for all warnings instead of one a file
   --help             show this text
   --version          show KALVO's version
 
 Interrupted (Ctrl-C, SIGTERM, SIGHUP), it removes the files it had not finished, keeps
 the finished ones, and ends as the signal would have ended it.
 )";
+
+const char* const defaultAmountNotice =
+    "rendered at AMOUNT 0, which passes the audio through (only the crossovers shift its phase): give --amount 0 to 1, or --state";
 
 namespace
 {
@@ -145,9 +149,12 @@ std::variant<std::vector<FileJob>, juce::String> planFiles (const juce::StringAr
             return juce::String ("expected an input and an output file, or inputs and --out-dir (see --help)");
 
         const auto output = cwd.getChildFile (positional[1]);
+        if (positional[1].endsWith ("/") || output.isDirectory())
+            return output.getFullPathName() + " is a folder: name an output file in it, such as " + output.getChildFile ("out.wav").getFullPathName()
+                   + ", or give --out-dir " + positional[1];
         const auto chosen = format.has_value() ? format : formatOfFile (output);
         if (! chosen.has_value())
-            return "cannot tell the format of " + output.getFileName() + ": name it .wav, .aiff or .flac, or give --format";
+            return noFormatReason (output, "--format");
         files.push_back ({ cwd.getChildFile (positional[0]), output, *chosen });
     }
     else

@@ -51,4 +51,7 @@ std::variant<int, juce::String> modeNamed (const juce::String& name);
 ParsedCommandLine parseCommandLine (const juce::StringArray& args, int defaultWorkers);
 
 extern const char* const usageText;
+
+/** Said after a render when neither --amount nor --state set AMOUNT. */
+extern const char* const defaultAmountNotice;
 } // namespace kalvo::offline

@@ -37,8 +37,10 @@ int main (int argc, char** argv)
 
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto& job = std::get<RenderJob> (parsed);
-    BatchConsole console (static_cast<int> (job.files.size()), ! job.quiet && isatty (STDERR_FILENO) != 0);
+    BatchConsole console (static_cast<int> (job.files.size()), ! job.quiet && isatty (STDERR_FILENO) != 0, job.quiet);
     const auto outcome = renderBatch (job, console, stopSignals);
+    if (outcome.renderedFiles > 0 && ! job.quiet && ! job.settings.amount.has_value() && ! job.settings.state.has_value())
+        std::cerr << "kalvo-render: " << defaultAmountNotice << std::endl;
     if (outcome.stopSignal != 0)
         stopSignals.endWith (outcome.stopSignal);
     return outcome.failedFiles == 0 ? 0 : 1;

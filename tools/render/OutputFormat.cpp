@@ -40,6 +40,15 @@ juce::String extensionOf (OutputFormat format)
     return ".wav";
 }
 
+juce::String noFormatReason (const juce::File& file, const juce::String& formatOption)
+{
+    const auto extension = file.getFileExtension().toLowerCase();
+    const auto readOnly = extension == ".mp3" ? "MP3" : (extension == ".ogg" || extension == ".oga") ? "Ogg Vorbis" : "";
+    if (*readOnly != 0)
+        return file.getFileName() + ": KALVO reads " + readOnly + " but writes only WAV, AIFF and FLAC: name it .wav, .aiff or .flac";
+    return "cannot tell the format of " + file.getFileName() + ": name it .wav, .aiff or .flac, or give " + formatOption;
+}
+
 bool holdsFloatSamples (OutputFormat format)
 {
     return format != OutputFormat::flac;

@@ -24,6 +24,10 @@ std::optional<OutputFormat> formatOfFile (const juce::File& file);
 /** The extension, with its dot, of files written in the format. */
 juce::String extensionOf (OutputFormat format);
 
+/** Why a file's name gives no format to write it in, ending with what to do; formatOption
+    is how the caller's users name a format. */
+juce::String noFormatReason (const juce::File& file, const juce::String& formatOption);
+
 /** False for formats that store integer samples only. */
 bool holdsFloatSamples (OutputFormat format);
 

@@ -64,6 +64,27 @@ juce::int64 framesPromisedByHeader (SNDFILE* handle, int format, int channels, j
     }
     return framesThere;
 }
+
+/** An MP3's header gives an estimate of its length: encoder delay and padding, or a
+    missing Xing frame, make the decoder give fewer frames. What it gives is counted by
+    decoding the file once, so the output holds exactly that and nothing is said to be
+    missing. */
+bool lengthIsAnEstimate (int format)
+{
+    return (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+}
+
+constexpr sf_count_t countingChunkFrames = 8192;
+
+/** The frames the decoder delivers, from the start; -1 if it cannot go back to the start. */
+juce::int64 framesDecoded (SNDFILE* handle, int channels)
+{
+    std::vector<float> scratch (static_cast<size_t> (countingChunkFrames * channels));
+    juce::int64 frames = 0;
+    for (sf_count_t got = 0; (got = sf_readf_float (handle, scratch.data(), countingChunkFrames)) > 0;)
+        frames += got;
+    return sf_seek (handle, 0, SEEK_SET) == 0 ? frames : -1;
+}
 } // namespace
 
 std::variant<std::unique_ptr<SoundFileReader>, juce::String> SoundFileReader::open (const juce::File& file)
@@ -77,8 +98,20 @@ std::variant<std::unique_ptr<SoundFileReader>, juce::String> SoundFileReader::op
     if (handle == nullptr)
         return juce::String ("not an audio file this tool can read (WAV, AIFF, FLAC, Ogg Vorbis or MP3)");
 
-    std::unique_ptr<SoundFileReader> reader (new SoundFileReader (handle, info.format, info.channels, info.samplerate, info.frames));
-    reader->promised = framesPromisedByHeader (handle, info.format, info.channels, info.frames);
+    // An Ogg Vorbis file's length comes from its last page; cut short, it has none.
+    const auto lengthUnknown = info.frames == SF_COUNT_MAX;
+    auto frames = static_cast<juce::int64> (info.frames);
+    if ((lengthIsAnEstimate (info.format) || lengthUnknown) && info.channels > 0)
+        frames = framesDecoded (handle, info.channels);
+    if (frames < 0)
+    {
+        sf_close (handle);
+        return juce::String ("reading it failed: the decoder cannot return to its start");
+    }
+
+    std::unique_ptr<SoundFileReader> reader (new SoundFileReader (handle, info.format, info.channels, info.samplerate, frames));
+    reader->promised = framesPromisedByHeader (handle, info.format, info.channels, frames);
+    reader->unknownLength = lengthUnknown;
     return reader;
 }
 

@@ -30,6 +30,10 @@ public:
     /** Frames the decoder has delivered so far; what it could not deliver reads as silence. */
     juce::int64 deliveredFrames() const { return delivered; }
 
+    /** True if the file lacks what says how long it is (an Ogg Vorbis file cut short): its
+        length is then what the decoder gives. */
+    bool lengthWasUnknown() const { return unknownLength; }
+
 private:
     explicit SoundFileReader (sf_private_tag* handle, int format, int channels, double rate, juce::int64 frames);
 
@@ -38,6 +42,7 @@ private:
     juce::int64 promised = 0;
     juce::int64 delivered = 0;
     bool decoderEnded = false;
+    bool unknownLength = false;
     std::vector<int> interleaved; // ints or floats, as the file holds them
 
     JUCE_DECLARE_NON_COPYABLE (SoundFileReader)

@@ -32,7 +32,8 @@ void play (Bypass& bypass, juce::AudioBuffer<float>& signal, std::vector<int> si
                         {
                             ASSERT_LE (chunk.getNumSamples(), preparedBlock);
                             chunk.clear();
-                        });
+                        },
+                        [] (juce::AudioBuffer<float>&) {});
         start += length;
     }
 }

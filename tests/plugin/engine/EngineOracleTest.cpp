@@ -99,7 +99,6 @@ TEST_P (EngineOracleTest, OutputMatchesTheFrameworkChain)
         const auto difference = largestDifference (actual, expected);
         std::cout << "largest difference " << difference << '\n';
         EXPECT_LE (difference, outputTolerance);
-        EXPECT_NEAR (engine.outputLevel.load(), reference.outputLevel.load(), outputTolerance);
     });
 }
 

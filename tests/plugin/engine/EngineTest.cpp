@@ -439,4 +439,41 @@ TEST (OutputLevelTest, ProcessedOutputRaisesTheLevel)
 
     EXPECT_NEAR (processor.outputLevel.load(), juce::jmin (1.0f, signal.getMagnitude (0, 512)), 1.0e-6f);
 }
+
+TEST (OutputLevelTest, WhileTheHostBypassesTheLevelIsWhatItPlays)
+{
+    // Quiet input, which Extra at AMOUNT 1 drives far up: the two paths' levels differ plainly.
+    constexpr int blockSize = 512;
+    constexpr int blocks = 40;
+    const auto quiet = noise (2, blockSize * blocks, 0.05f);
+
+    for (const auto bypassed : { false, true })
+    {
+        SCOPED_TRACE (bypassed ? "bypassed" : "processed");
+        HarloAudioProcessor processor;
+        setRaw (processor, amountId, 1.0f);
+        setRaw (processor, modeId, 4.0f);
+        prepare (processor, 44100.0, blockSize);
+
+        auto signal = quiet;
+        juce::MidiBuffer midi;
+        for (int start = 0; start < signal.getNumSamples(); start += blockSize)
+        {
+            juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, start, blockSize);
+            if (bypassed)
+                processor.processBlockBypassed (block, midi);
+            else
+                processor.processBlock (block, midi);
+        }
+
+        // Noise of a steady peak: the level holds the played signal's peak.
+        const auto played = signal.getMagnitude (0, signal.getNumSamples());
+        EXPECT_LE (processor.outputLevel.load(), played);
+        EXPECT_GE (processor.outputLevel.load(), 0.5f * played);
+        if (bypassed)
+            EXPECT_LE (played, 0.05f);
+        else
+            EXPECT_GE (played, 0.2f);
+    }
+}
 } // namespace

@@ -2,7 +2,6 @@
 #include "tests/plugin/engine/ReferenceEngine.h"
 
 #include "plugin/engine/HostChunks.h"
-#include "plugin/engine/OutputLevel.h"
 #include "tests/plugin/engine/Saturation.h"
 
 namespace kalvo::test
@@ -41,7 +40,6 @@ ReferenceEngine::ReferenceEngine()
 void ReferenceEngine::prepare (double sampleRate, int maxBlockSize, int numChannels, Settings current)
 {
     engineChannels = numChannels >= maxEngineChannels ? maxEngineChannels : 1;
-    hostRate = sampleRate;
 
     oversampling = makeOversampler (engineChannels);
 
@@ -93,7 +91,7 @@ void ReferenceEngine::prepare (double sampleRate, int maxBlockSize, int numChann
 void ReferenceEngine::process (juce::AudioBuffer<float>& buffer, Settings settings) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
-    processInHostChunks (buffer, oversampling != nullptr, outputLevel, engineChannels, static_cast<size_t> (hostChunkSize),
+    processInHostChunks (buffer, oversampling != nullptr, engineChannels, static_cast<size_t> (hostChunkSize),
                          [&] (const Block& chunk) { processChunk (chunk, settings); });
 }
 
@@ -101,7 +99,6 @@ void ReferenceEngine::processChunk (Block hostBlock, Settings settings) noexcept
 {
     processOversampled (hostBlock, settings);
     oversampling->processSamplesDown (hostBlock);
-    updateOutputLevel (outputLevel, hostBlock, hostRate);
 }
 
 juce::dsp::AudioBlock<float> ReferenceEngine::processOversampled (const Block& hostBlock, Settings settings) noexcept

@@ -22,8 +22,6 @@ public:
     /** Runs one block up to, not including, the downsampler; returns the oversampled mix. */
     juce::dsp::AudioBlock<float> processOversampled (const juce::dsp::AudioBlock<float>& hostBlock, Settings settings) noexcept;
 
-    std::atomic<float> outputLevel { 0.0f };
-
     using Block = juce::dsp::AudioBlock<float>;
 
     void processChunk (Block hostBlock, Settings settings) noexcept;
@@ -37,7 +35,6 @@ public:
     juce::AudioBuffer<float> lowBand, midBand, highBand;
     int engineChannels = 2;
     int hostChunkSize = 0;
-    double hostRate = 0.0;
     int latencySamples = 0;
 
     DriveSmoothers smoothers;
