@@ -21,6 +21,7 @@ import math
 import os
 import random
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -75,16 +76,24 @@ JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
 retries = {}
 
 
-def run_step(label, command, env, done=None, prepare=None, timeout=STEP_TIMEOUT):
-    """Runs one Ardour command until it finishes in time and done(), when given, holds;
-    prepare(), when given, clears what a failed try left behind."""
+def aborted_on_exit(result):
+    """Ardour 8's export tool aborts on its way out in about one run in three, with or without
+    any plug-in, after writing the file: glibc's "exception not rethrown"."""
+    return result.returncode == -signal.SIGABRT and "exception not rethrown" in result.stdout + result.stderr
+
+
+def run_step(label, command, env, done=None, prepare=None, timeout=STEP_TIMEOUT, tolerated=lambda result: False):
+    """Runs one Ardour command until it finishes in time, or fails only as tolerated() allows,
+    and done(), when given, holds; prepare(), when given, clears what a failed try left behind."""
     for attempt in range(1, TRIES + 1):
         if prepare is not None:
             prepare()
         start = time.monotonic()
         try:
             result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=timeout)
-            ok = result.returncode == 0 and (done is None or done())
+            ok = (result.returncode == 0 or tolerated(result)) and (done is None or done())
+            if ok and result.returncode != 0:
+                print(f"{label}: {command[0]} aborted on exit after its work", flush=True)
             log = result.stdout[-2000:] + result.stderr[-2000:]
         except subprocess.TimeoutExpired:
             ok, log = False, "timed out"
@@ -239,8 +248,13 @@ class ArdourRoundTrip(unittest.TestCase):
     @classmethod
     def export(cls, label, snapshot):
         exported = cls.work / f"{snapshot}.wav"
+        # An export that aborted on its way out sometimes lacks its last frames: it is done only
+        # when it holds the whole clip.
+        def whole():
+            return exported.exists() and soundfile.info(exported).frames >= len(cls.left)
+
         run_step(label, [ARDOUR_EXPORT, "-b", "float", "-o", str(exported), str(cls.session), snapshot],
-                 cls.env, exported.exists, lambda: exported.unlink(missing_ok=True), EXPORT_TIMEOUT)
+                 cls.env, whole, lambda: exported.unlink(missing_ok=True), EXPORT_TIMEOUT, aborted_on_exit)
         return exported
 
     @classmethod
@@ -282,6 +296,7 @@ class ArdourRoundTrip(unittest.TestCase):
 
         exported = interleaved(self.exported_bypassed)
         clip = [v for pair in zip(self.left, self.right) for v in pair]
+        self.assertGreaterEqual(len(exported), len(clip), "the export holds the whole clip")
 
         def difference(lag, frames):
             """Largest difference of the export from the dry clip plus the clip delayed by lag."""
@@ -325,7 +340,15 @@ class ArdourRoundTrip(unittest.TestCase):
 
     def check_jalv_against_renderer(self, label, jalv_options, render_options):
         for attempt in range(1, TRIES + 1):
-            matched, total, difference = self.jalv_against_renderer(f"{label}-{attempt}", jalv_options, render_options)
+            try:
+                matched, total, difference = self.jalv_against_renderer(f"{label}-{attempt}", jalv_options,
+                                                                        render_options)
+            except subprocess.TimeoutExpired as hung:
+                # JACK's recorder, on a loaded machine, now and then never finishes.
+                print(f"jalv with the {label}, try {attempt}: {hung.cmd[0]} hung", flush=True)
+                if attempt == TRIES:
+                    raise
+                continue
             print(f"jalv with the {label}, try {attempt}: {matched} of {total} cycles match kalvo-render, "
                   f"largest difference in them {difference:.3g}")
             if matched >= JALV_MATCHING_SHARE * total:
