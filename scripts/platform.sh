@@ -15,7 +15,8 @@ case "$kalvo_release" in
         ;;
     trixie)
         kalvo_clang_version=19
-        kalvo_release_packages=(clang-19 libclang-rt-19-dev libomp-19-dev)
+        # JACK's command-line clients left jackd2 for a package of their own.
+        kalvo_release_packages=(clang-19 libclang-rt-19-dev libomp-19-dev jack-example-tools)
         ;;
     *)
         echo "KALVO builds on Debian 12 (bookworm) and 13 (trixie), not on '${kalvo_release:-unknown}'" >&2

@@ -119,7 +119,11 @@ class PackageTest(unittest.TestCase):
         result = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic",
                                  str(self.root / "usr/share/metainfo/audio.kalvo.kalvo.metainfo.xml")],
                                 capture_output=True, text=True)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        # KALVO has no homepage yet: Debian 13's AppStream warns of that, Debian 12's does not.
+        problems = [line for line in result.stdout.splitlines()
+                    if re.match(r"[EW]: ", line) and "url-homepage-missing" not in line]
+        self.assertEqual(problems, [], result.stdout + result.stderr)
+        self.assertTrue(result.returncode == 0 or "url-homepage-missing" in result.stdout, result.stdout + result.stderr)
         self.assertIn(f'<release version="{VERSION}"',
                       (self.root / "usr/share/metainfo/audio.kalvo.kalvo.metainfo.xml").read_text())
 
@@ -143,9 +147,11 @@ class PackageTest(unittest.TestCase):
 
     def test_depends_on_the_libraries_it_links_and_opens(self):
         depends = self.field("Depends")
-        for package in ("libc6 (", "libstdc++6 (", "libsndfile1 (", "libfreetype6 (", "libasound2 (", "libx11-6"):
+        # Debian 13 renamed some libraries' packages for 64-bit time (libasound2t64).
+        for package in (r"libc6 \(", r"libstdc\+\+6 \(", r"libsndfile1 \(", r"libfreetype6 \(", r"libasound2(t64)? \(",
+                        "libx11-6"):
             with self.subTest(package):
-                self.assertIn(package, depends)
+                self.assertRegex(depends, package)
         # The plug-ins and the renderer need no Python, so a newer Python does not keep them out.
         self.assertNotIn("python", depends)
         # The libraries the programs open at run time are named in them but not linked.
@@ -183,7 +189,8 @@ class PackageTest(unittest.TestCase):
         site = self.root / "usr/lib/python3/dist-packages"
         self.assertTrue(next((site / "kalvo").glob("_kalvo.cpython-*.so")).is_file())
         script = "import kalvo, kalvo.distributed, numpy; print(kalvo.__file__, kalvo.process(numpy.ones((2, 64), numpy.float32), 48000).shape)"
-        result = subprocess.run(["/usr/bin/python3", "-c", script], env=dict(os.environ, PYTHONPATH=str(site)),
+        # -B: no byte code written into the unpacked package.
+        result = subprocess.run(["/usr/bin/python3", "-B", "-c", script], env=dict(os.environ, PYTHONPATH=str(site)),
                                 capture_output=True, text=True, check=True)
         self.assertEqual(result.stdout.split(), [str(site / "kalvo/__init__.py"), "(2,", "64)"])
 
