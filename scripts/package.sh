@@ -1,22 +1,48 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Packages KALVO for Linux with CPack: a Debian package and a tarball, from a built folder.
-#   package.sh [BUILD_FOLDER [OUTPUT_FOLDER]]
+#   package.sh [--arch ARCH] [BUILD_FOLDER [OUTPUT_FOLDER]]
 # Without a folder it sets up and builds the Release plug-ins (build/release, with LTO); a
 # folder given must be configured already, and what is packaged is brought up to date in it.
+# --arch cross-builds for another Debian architecture (arm64) in build/release-ARCH, with the
+# art drawn natively in build/art-native; a folder given with it must be configured for ARCH.
 # The packages go to OUTPUT_FOLDER (default out/packages); the Debian package is checked
 # with lintian, and any error stops the script.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/platform.sh"
 
-if (($# == 0)); then
-    "$root/scripts/setup.sh"
-    mkdir -p "$root/build"
-    "$root/scripts/build.sh" build/release all -DCMAKE_BUILD_TYPE=Release -DKALVO_BUILD_TESTS=OFF -DKALVO_BUILD_BENCHMARKS=OFF
+arch="$kalvo_native_arch"
+if (($# >= 2)) && [[ "$1" == --arch ]]; then
+    arch="$2"
+    shift 2
+fi
+release=(-DCMAKE_BUILD_TYPE=Release -DKALVO_BUILD_TESTS=OFF -DKALVO_BUILD_BENCHMARKS=OFF)
+default_build="$root/build/release"
+
+if [[ "$arch" != "$kalvo_native_arch" ]]; then
+    default_build="$root/build/release-$arch"
+    # dpkg-shlibdeps reads the target's libraries and names their packages.
+    export DEB_HOST_ARCH="$arch"
 fi
 
-build="$(cd "${1:-$root/build/release}" && pwd)"
+if (($# == 0)); then
+    mkdir -p "$root/build"
+    if [[ "$arch" == "$kalvo_native_arch" ]]; then
+        "$root/scripts/setup.sh"
+        "$root/scripts/build.sh" build/release all "${release[@]}"
+    else
+        "$root/scripts/setup.sh" --arch "$arch"
+        # The art generator is only drawn with natively: under emulation it is many times slower.
+        "$root/scripts/build.sh" build/art-native art/ring-bg.png "${release[@]}"
+        "$root/scripts/build.sh" "build/release-$arch" all "${release[@]}" \
+            -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$(kalvo_triplet "$arch").cmake" \
+            -DKALVO_PREBUILT_ART="$root/build/art-native/art"
+    fi
+fi
+
+build="$(cd "${1:-$default_build}" && pwd)"
 # Everything the install rules name, so whatever is installed ships.
 cmake --build "$build" > /dev/null
 mkdir -p "${2:-$root/out/packages}"
