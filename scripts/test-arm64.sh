@@ -12,6 +12,10 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/platform.sh"
+if [[ "$kalvo_native_arch" == arm64 ]]; then
+    echo "test-arm64: this machine is arm64, and its own stages test KALVO here natively"
+    exit 0
+fi
 native="$(cd "${1:-$root/build/test}" && pwd)"
 build="$root/build/arm64"
 emulated="$build/emulated"
@@ -28,7 +32,7 @@ cmake --build "$native" --target kalvo_render kalvo_state_probe > /dev/null
 HOME="$build/host-test-home" "$emulated/kalvo_host_tests" --gtest_brief=1 \
     --gtest_filter='-*Editor*'
 
-python3 "$root/tests/tools/test_render_cli.py" "$emulated/kalvo-render"
-python3 "$root/tests/tools/test_render_user_faults.py" "$emulated/kalvo-render"
-python3 "$root/tests/tools/test_render_across_architectures.py" "$native/kalvo-render" "$emulated/kalvo-render"
-python3 "$root/tests/state/test_state_across_architectures.py" "$native/kalvo-state-probe" "$emulated/kalvo-state-probe"
+/usr/bin/python3 "$root/tests/tools/test_render_cli.py" "$emulated/kalvo-render"
+/usr/bin/python3 "$root/tests/tools/test_render_user_faults.py" "$emulated/kalvo-render"
+/usr/bin/python3 "$root/tests/tools/test_render_across_architectures.py" "$native/kalvo-render" "$emulated/kalvo-render"
+/usr/bin/python3 "$root/tests/state/test_state_across_architectures.py" "$native/kalvo-state-probe" "$emulated/kalvo-state-probe"

@@ -98,3 +98,6 @@ stage "run: asan" run_under_asan
 stage "build: tsan" "$root/scripts/build.sh" build/tsan kalvo_concurrency_tests \
     "${release[@]}" "${shared_art[@]}" -DKALVO_SANITIZE=thread
 stage "run: tsan" env TSAN_OPTIONS=halt_on_error=1 "$root/build/tsan/kalvo_concurrency_tests" --gtest_brief=1
+
+# KALVO for 64-bit ARM: cross-built, tested under qemu-user, compared with build/test.
+stage "arm64: cross-build and test under qemu" "$root/scripts/test-arm64.sh"

@@ -18,6 +18,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/${KALVO_CROSS_TRIPLET}/pkgconfig:/usr/share/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
-# The multiarch loader and libraries live under the cross toolchain's folder and /usr/lib/<triplet>.
+# The target's loader and C library are the multiarch ones (libc6:arm64, which the -dev:arm64
+# packages bring), found from /: the cross toolchain's copy under /usr/aarch64-linux-gnu is
+# another build of glibc, and its loader with the multiarch libc.so.6 hangs in pthread_create.
 find_program(KALVO_QEMU qemu-${CMAKE_SYSTEM_PROCESSOR} REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${KALVO_QEMU};-L;/usr/${KALVO_CROSS_TRIPLET}")
+set(CMAKE_CROSSCOMPILING_EMULATOR "${KALVO_QEMU};-L;/")
