@@ -12,7 +12,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-NATIVE, OTHER = (Path(arg) for arg in sys.argv[1:3])
+NATIVE, OTHER = (Path(arg).resolve() for arg in sys.argv[1:3])
 del sys.argv[1:3]
 
 SETTINGS = [(mode, amount) for mode in range(5) for amount in (0.0, 0.333, 0.5, 0.6789, 1.0)]

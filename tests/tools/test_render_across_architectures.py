@@ -14,7 +14,7 @@ from pathlib import Path
 import numpy as np
 import soundfile
 
-NATIVE, OTHER = (Path(arg) for arg in sys.argv[1:3])
+NATIVE, OTHER = (Path(arg).resolve() for arg in sys.argv[1:3])
 del sys.argv[1:3]
 
 MODES = ("Vocal", "Perc", "Bass", "Pad", "Extra")
