@@ -6,3 +6,12 @@
 if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
     add_compile_options(-ffp-contract=off)
 endif()
+
+# The framework's filters flush states below 1e-8 to zero only on Intel processors
+# (JUCE_SNAP_TO_ZERO); KALVO's kernels flush on every processor, and the framework's filters
+# are the reference they are tested against, so they flush everywhere too.
+if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
+    # A function-like macro, which CMake passes only as an option.
+    set_property(SOURCE "${JUCE_MODULES_DIR}/juce_dsp/juce_dsp.cpp" APPEND PROPERTY
+        COMPILE_OPTIONS "-DJUCE_SNAP_TO_ZERO(n)=if (! (n < -1.0e-8f || n > 1.0e-8f)) n = 0")
+endif()
