@@ -14,7 +14,9 @@ endif()
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME kalvo)
 set(KALVO_PACKAGE_DIR "${CMAKE_BINARY_DIR}/packaging")
 set(kalvo_doc share/doc/kalvo)
-execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE KALVO_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE)
+# The Debian architecture the compiler builds for, which in a cross build is not the machine's.
+execute_process(COMMAND dpkg-architecture -t${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+    OUTPUT_VARIABLE KALVO_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
 # This version's entry in the change log gives the release date.
 file(STRINGS CHANGELOG.md kalvo_release_line REGEX "^## \\[${PROJECT_VERSION}\\] - [0-9-]+$")
@@ -143,6 +145,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${KALVO_ARCH}")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_KALVO_PACKAGE_NAME kalvo)

@@ -43,7 +43,7 @@ foreach(helper juce_vst3_helper juce_lv2_helper)
 endforeach()
 
 # The engine's vector kernels, free of JUCE: Highway compiles each source for every x86
-# SIMD target and picks the best the processor has at run time. No contraction into
+# SIMD target (NEON on ARM) and picks the best the processor has at run time. No contraction into
 # fused multiply-adds, so the filters give the framework's results bit for bit.
 find_package(hwy REQUIRED)
 
@@ -60,6 +60,13 @@ set_target_properties(kalvo_dsp PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # Nothing of it reaches its users' compile settings, so the shared code's stay as they are.
 target_include_directories(kalvo_dsp PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 target_compile_options(kalvo_dsp PRIVATE -ffp-contract=off)
+# On 64-bit ARM, NEON and the portable fallback only. The boards and laptops KALVO serves
+# (Raspberry Pi, Apple's cores) have no SVE, where NEON runs on every 64-bit ARM core; the
+# SVE targets would need kernels that keep no vector in a struct, and a run-time check of
+# the processor's SVE support that the dispatch does not make.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    target_compile_definitions(kalvo_dsp PRIVATE "HWY_DISABLED_TARGETS=(HWY_SVE|HWY_SVE2|HWY_SVE_256|HWY_SVE2_128)")
+endif()
 # Highway's headers only: KALVO dispatches itself (plugin/engine/dsp/KernelTable.h) and never loads
 # Highway's shared library.
 target_include_directories(kalvo_dsp PRIVATE $<TARGET_PROPERTY:hwy::hwy,INTERFACE_INCLUDE_DIRECTORIES>)

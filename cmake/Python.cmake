@@ -2,6 +2,18 @@
 # The Python package `kalvo`: the renderer's library behind a pybind11 extension, for
 # Debian's python3 (pyenv's interpreters, if any come first on PATH, lack Debian's modules).
 set(Python3_EXECUTABLE /usr/bin/python3)
+# A cross build asks the target's own config tool (Debian's libpython3-dev:<arch>) for the
+# headers and the extension's file name, which the build machine's interpreter would give
+# for its own architecture.
+if(CMAKE_CROSSCOMPILING)
+    find_program(KALVO_TARGET_PYTHON_CONFIG ${CMAKE_LIBRARY_ARCHITECTURE}-python3-config REQUIRED)
+    execute_process(COMMAND "${KALVO_TARGET_PYTHON_CONFIG}" --includes
+        OUTPUT_VARIABLE kalvo_python_includes OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND "${KALVO_TARGET_PYTHON_CONFIG}" --extension-suffix
+        OUTPUT_VARIABLE PYTHON_MODULE_EXTENSION OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCH "^-I([^ ]+)" kalvo_python_includes "${kalvo_python_includes}")
+    set(Python3_INCLUDE_DIR "${CMAKE_MATCH_1}")
+endif()
 find_package(Python3 REQUIRED COMPONENTS Interpreter Development.Module)
 find_package(pybind11 CONFIG REQUIRED)
 

@@ -30,6 +30,14 @@ set(KALVO_TEST_SOURCES
 
 kalvo_add_test_executable(kalvo_tests ${KALVO_TEST_SOURCES})
 
+# The saved state written and read as a host does, for comparing builds for two processors
+# (scripts/test-arm64.sh).
+add_executable(kalvo_state_probe tests/state/StateProbe.cpp)
+kalvo_own_sources(tests/state/StateProbe.cpp)
+set_target_properties(kalvo_state_probe PROPERTIES OUTPUT_NAME "kalvo-state-probe")
+target_link_libraries(kalvo_state_probe PRIVATE kalvo_shared)
+kalvo_reuse_juce_headers(kalvo_state_probe)
+
 # KALVO's sound, measured as kalvo-measure measures it and held against the design.
 kalvo_add_test_executable(kalvo_measure_tests tests/TestMain.cpp tests/tools/measure/SoundPropertiesTest.cpp)
 target_link_libraries(kalvo_measure_tests PRIVATE kalvo_measure_core)
@@ -149,15 +157,15 @@ foreach(format LV2 VST3)
 endforeach()
 
 # RealtimeSanitizer (LLVM's runtime, linked into a g++ build) proves processBlock takes no
-# allocation, free, lock or system call.
+# allocation, free, lock or system call. Debian ships the runtime in the machine's own
+# architecture only (on Debian 12, for amd64 and arm64): a cross build, or an architecture
+# without it, leaves the test out.
 if(NOT KALVO_SANITIZE) # it cannot share a process with the other sanitizers
-    find_file(KALVO_RTSAN_RUNTIME libclang_rt.rtsan-x86_64.a
+    find_file(KALVO_RTSAN_RUNTIME libclang_rt.rtsan-${CMAKE_SYSTEM_PROCESSOR}.a
         PATHS /usr/lib/llvm-19/lib/clang/19/lib/linux NO_DEFAULT_PATH)
+endif()
 
-    if(NOT KALVO_RTSAN_RUNTIME)
-        message(FATAL_ERROR "RealtimeSanitizer runtime not found: scripts/setup.sh installs libclang-rt-19-dev")
-    endif()
-
+if(KALVO_RTSAN_RUNTIME)
     add_executable(kalvo_realtime_tests tests/TestMain.cpp tests/realtime/RealtimeSafetyTest.cpp)
     kalvo_own_sources(tests/realtime/RealtimeSafetyTest.cpp)
     target_link_libraries(kalvo_realtime_tests PRIVATE
@@ -165,6 +173,8 @@ if(NOT KALVO_SANITIZE) # it cannot share a process with the other sanitizers
         kalvo_shared GTest::gtest X11::X11 ${CMAKE_DL_LIBS})
     kalvo_reuse_juce_headers(kalvo_realtime_tests)
     gtest_discover_tests(kalvo_realtime_tests DISCOVERY_TIMEOUT 60)
+elseif(NOT KALVO_SANITIZE)
+    message(STATUS "KALVO: no RealtimeSanitizer runtime for ${CMAKE_SYSTEM_PROCESSOR} here; kalvo_realtime_tests left out")
 endif()
 
 # The Standalone app in a real window on the test run's X display.
@@ -190,3 +200,14 @@ add_test(NAME Version
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/package/test_version.py" "${PROJECT_VERSION}"
         "${CMAKE_CURRENT_SOURCE_DIR}/CHANGELOG.md" "$<TARGET_FILE_DIR:Kalvo_VST3>/../.." "$<TARGET_FILE_DIR:Kalvo_LV2>"
         "$<TARGET_FILE:kalvo_render>" "${KALVO_PACKAGE_DIR}/audio.kalvo.kalvo.metainfo.xml")
+
+# A cross build's test programs, each with a launcher in emulated/ that runs it through the
+# emulator, for the tests that take a program to run (scripts/test-arm64.sh).
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " kalvo_emulator)
+    foreach(target kalvo_tests kalvo_host_tests kalvo_render kalvo_state_probe)
+        file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/emulated/$<TARGET_FILE_NAME:${target}>"
+            CONTENT "#!/bin/sh\nexec ${kalvo_emulator} \"$<TARGET_FILE:${target}>\" \"$@\"\n"
+            FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    endforeach()
+endif()

@@ -93,7 +93,7 @@ run_under_asan() {
     # which is not instrumented here; the slower openings cover the plug-ins' editors.
     local subset="*:-*HostBypassTest*block1_*:*HostBypassTest*block512_*:*EditorClosedRightAfterOpening*"
     HOME="$root/build/asan/host-test-home" \
-        KALVO_VST3_BINARY="$plugins/VST3/KALVO.vst3/Contents/x86_64-linux/KALVO.so" \
+        KALVO_VST3_BINARY="$plugins/VST3/KALVO.vst3/Contents/$(uname -m)-linux/KALVO.so" \
         KALVO_LV2_BINARY="$plugins/LV2/KALVO.lv2/libKALVO.so" \
         with_display env LD_PRELOAD="$(gcc -print-file-name=libasan.so):$(gcc -print-file-name=libubsan.so)" \
         "$root/build/test/kalvo_host_tests_artefacts/Release/kalvo_host_tests" --gtest_brief=1 \
@@ -111,3 +111,6 @@ stage "run: tsan" env TSAN_OPTIONS=halt_on_error=1 "$root/build/tsan/kalvo_concu
 if [[ "$kalvo_release" == bookworm ]]; then
     stage "Debian 13: the packages" "$root/scripts/test-debian13.sh" "$root/build/test"
 fi
+
+# KALVO for 64-bit ARM: cross-built, tested under qemu-user, compared with build/test.
+stage "arm64: cross-build and test under qemu" "$root/scripts/test-arm64.sh"

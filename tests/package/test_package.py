@@ -8,6 +8,7 @@ are the project's, lintian finds no error and no unhardened binary, the copyrigh
 carries the licences, and the desktop files validate."""
 
 import os
+import platform
 import re
 import subprocess
 import sys
@@ -24,6 +25,9 @@ VERSION = sys.argv[4]
 del sys.argv[1:5]
 URI = "urn:kalvo-audio:kalvo"
 ARCH = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True, check=True).stdout.strip()
+MULTIARCH = subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"], capture_output=True, text=True, check=True).stdout.strip()
+# The VST3 bundle's folder for this processor, as JUCE names it: x86_64-linux, aarch64-linux.
+VST3_BINARY = f"lib/vst3/KALVO.vst3/Contents/{platform.machine()}-linux/KALVO.so"
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 
 
@@ -58,7 +62,7 @@ class PackageTest(unittest.TestCase):
         return [line.split()[-1].removeprefix("./") for line in listing.stdout.splitlines() if not line.startswith("d")]
 
     def test_installs_everything_where_hosts_and_desktops_look(self):
-        for path in ("usr/lib/vst3/KALVO.vst3/Contents/x86_64-linux/KALVO.so", "usr/lib/lv2/KALVO.lv2/manifest.ttl",
+        for path in ("usr/" + VST3_BINARY, "usr/lib/lv2/KALVO.lv2/manifest.ttl",
                      "usr/bin/kalvo", "usr/bin/kalvo-render",
                      "usr/share/applications/kalvo.desktop", "usr/share/metainfo/audio.kalvo.kalvo.metainfo.xml",
                      "usr/share/man/man1/kalvo.1.gz", "usr/share/man/man1/kalvo-render.1.gz",
@@ -165,7 +169,7 @@ class PackageTest(unittest.TestCase):
         declared = package_names(depends) | package_names(self.field("Suggests"))
         for soname in sorted(opened):
             with self.subTest(soname):
-                owner = subprocess.run(["dpkg", "-S", f"/usr/lib/x86_64-linux-gnu/{soname}"], capture_output=True, text=True)
+                owner = subprocess.run(["dpkg", "-S", f"/usr/lib/{MULTIARCH}/{soname}"], capture_output=True, text=True)
                 self.assertEqual(owner.returncode, 0, owner.stderr)
                 self.assertIn(owner.stdout.split(":")[0], declared)
 
@@ -198,7 +202,7 @@ class PackageTest(unittest.TestCase):
         home = self.dir / "home"
         home.mkdir(exist_ok=True)
         env = dict(os.environ, HOME=str(home),
-                   KALVO_VST3_BINARY=str(self.root / "usr/lib/vst3/KALVO.vst3/Contents/x86_64-linux/KALVO.so"),
+                   KALVO_VST3_BINARY=str(self.root / "usr" / VST3_BINARY),
                    KALVO_LV2_BINARY=str(next((self.root / "usr/lib/lv2/KALVO.lv2").glob("*.so"))))
         result = subprocess.run([str(HOST_TESTS), "--gtest_filter=*PluginHostTest*"], env=env, capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stdout[-3000:] + result.stderr[-2000:])
@@ -215,7 +219,7 @@ class PackageTest(unittest.TestCase):
             copyright = tar.extractfile(f"{top}/copyright").read().decode()
         shipped = {p.relative_to(self.root / "usr").as_posix() for p in self.root.rglob("*") if p.is_file()}
         self.assertEqual(files - {"INSTALL", "copyright"}, shipped)
-        for name in ("lib/vst3/KALVO.vst3/Contents/x86_64-linux/KALVO.so", "lib/lv2/KALVO.lv2/manifest.ttl", "bin/kalvo",
+        for name in (VST3_BINARY, "lib/lv2/KALVO.lv2/manifest.ttl", "bin/kalvo",
                      "bin/kalvo-render", "share/doc/kalvo/BlackOpsOne-OFL.txt",
                      "lib/python3/dist-packages/kalvo/__init__.py", "lib/python3/dist-packages/kalvo/distributed.py"):
             with self.subTest(name):

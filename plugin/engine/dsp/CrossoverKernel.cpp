@@ -36,6 +36,10 @@ struct Lanes
     // The results of the last two steps: the mid lowpass lane's input is beforeLast's mid highpass lane.
     V4 last, beforeLast;
 
+    // Written out so that it is compiled for the target: GCC gives an implicit constructor
+    // the file's own options, and on ARM then cannot inline the vectors' constructors.
+    Lanes() {}
+
     void load (D4 d, const CrossoverLanes& state)
     {
         g = hn::Load (d, state.g);
