@@ -88,7 +88,14 @@ install(FILES "${KALVO_PACKAGE_DIR}/copyright" "${KALVO_PACKAGE_DIR}/changelog.g
 # The packages' dependencies: the libraries the programs link, which dpkg-shlibdeps finds
 # for the Debian package (the tarball's INSTALL names them; the Package test checks that
 # it names them all), and the X11 client libraries JUCE opens at run time.
-set(KALVO_LINKED_LIBRARY_PACKAGES libc6 libgcc-s1 libstdc++6 libasound2 libfreetype6 libfontconfig1 libpng16-16 libjpeg62-turbo zlib1g libsndfile1)
+# Debian 13 renamed the libraries whose interface changed with 64-bit time.
+file(STRINGS /etc/os-release kalvo_codename REGEX "^VERSION_CODENAME=")
+set(kalvo_time64 "")
+if(kalvo_codename STREQUAL "VERSION_CODENAME=trixie")
+    set(kalvo_time64 t64)
+endif()
+set(KALVO_LINKED_LIBRARY_PACKAGES libc6 libgcc-s1 libstdc++6 libasound2${kalvo_time64} libfreetype6 libfontconfig1
+    libpng16-16${kalvo_time64} libjpeg62-turbo zlib1g libsndfile1)
 set(KALVO_OPENED_LIBRARY_PACKAGES libx11-6 libxcursor1 libxext6 libxinerama1 libxrandr2 libxrender1 libxss1)
 list(JOIN KALVO_OPENED_LIBRARY_PACKAGES ", " kalvo_opened)
 list(JOIN KALVO_LINKED_LIBRARY_PACKAGES " " KALVO_RUNTIME_PACKAGES)

@@ -48,6 +48,9 @@ VST3_SCANNER = f"{ARDOUR_LIBS}/ardour-vst3-scanner"
 NAME = "roundtrip"
 AMOUNT, MODE_INDEX, MODE_NAME = 0.7, 3, "Pad"
 TOLERANCE = 1e-6
+# Ardour 8 ends an export up to a few frames before the clip's end (1 to 3 seen), Ardour 7
+# never: frames an export may lack at its end.
+EXPORT_SHORTFALL = 3 if ARDOUR == "ardour8" else 0
 # Seconds an Ardour step may take on a loaded machine before it counts as hung (an export
 # takes under 20 s, the other steps under 25 s), and how often a failed step is tried in all.
 STEP_TIMEOUT = 60
@@ -248,10 +251,10 @@ class ArdourRoundTrip(unittest.TestCase):
     @classmethod
     def export(cls, label, snapshot):
         exported = cls.work / f"{snapshot}.wav"
-        # An export that aborted on its way out sometimes lacks its last frames: it is done only
-        # when it holds the whole clip.
+        # An export that aborted on its way out may lack its end: it is done only when it holds
+        # the whole clip.
         def whole():
-            return exported.exists() and soundfile.info(exported).frames >= len(cls.left)
+            return exported.exists() and soundfile.info(exported).frames >= len(cls.left) - EXPORT_SHORTFALL
 
         run_step(label, [ARDOUR_EXPORT, "-b", "float", "-o", str(exported), str(cls.session), snapshot],
                  cls.env, whole, lambda: exported.unlink(missing_ok=True), EXPORT_TIMEOUT, aborted_on_exit)
@@ -266,7 +269,7 @@ class ArdourRoundTrip(unittest.TestCase):
         expected = interleaved(self.expected)
         info = soundfile.info(self.exported)
         self.assertEqual((info.channels, info.samplerate), (2, 44100))
-        self.assertGreaterEqual(info.frames, len(self.left))
+        self.assertGreaterEqual(info.frames, len(self.left) - EXPORT_SHORTFALL)
 
         def compare(export_file):
             exported = interleaved(export_file)
@@ -296,7 +299,7 @@ class ArdourRoundTrip(unittest.TestCase):
 
         exported = interleaved(self.exported_bypassed)
         clip = [v for pair in zip(self.left, self.right) for v in pair]
-        self.assertGreaterEqual(len(exported), len(clip), "the export holds the whole clip")
+        self.assertGreaterEqual(len(exported), len(clip) - 2 * EXPORT_SHORTFALL, "the export holds the whole clip")
 
         def difference(lag, frames):
             """Largest difference of the export from the dry clip plus the clip delayed by lag."""
