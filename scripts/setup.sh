@@ -42,14 +42,16 @@ packages=(
 )
 
 # A cross build's libraries: those the plug-ins, the tools, the Python module and the tests
-# that run without a display link, and the soak host's JACK (its configure step needs it),
-# as the target architecture's multiarch packages.
+# that run without a display link, the soak host's JACK (its configure step needs it) and
+# OpenMP's runtime for the icon drawn under emulation, as the target architecture's
+# multiarch packages.
 if [[ "$target_arch" != "$kalvo_native_arch" ]]; then
     cross_libraries=(
         libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
         libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxrender-dev
         libpng-dev libjpeg-dev zlib1g-dev libhwy-dev libsndfile1-dev liblilv-dev
         libgtest-dev libbenchmark-dev libpython3-dev libjack-jackd2-dev
+        libgomp1
     )
     packages+=("crossbuild-essential-$target_arch" qemu-user "${cross_libraries[@]/%/:$target_arch}")
 fi
