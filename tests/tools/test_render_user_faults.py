@@ -275,8 +275,13 @@ class TruncatedInputTest(RenderTest):
         self.assertGreater(decoded, 0)
         out = self.dir / "out.wav"
         result = self.assert_renders(cut, out, "--amount", "0.5")
-        self.assertEqual(result.stderr, f"kalvo-render: {cut}: the file ends early: its end, which says how long it is, is missing; "
-                                        f"rendered the {decoded} frames ({decoded / RATE:.3f} s) its decoder gave\n")
+        # Debian 13's libsndfile finds the last whole page of a cut file and gives its length
+        # from there, so nothing says the file was cut; Debian 12's cannot tell the length.
+        if sf.info(cut).frames == decoded:
+            self.assertEqual(result.stderr, "")
+        else:
+            self.assertEqual(result.stderr, f"kalvo-render: {cut}: the file ends early: its end, which says how long it is, "
+                                            f"is missing; rendered the {decoded} frames ({decoded / RATE:.3f} s) its decoder gave\n")
         self.assertEqual(sf.info(out).frames, decoded)
         self.assertEqual(self.render(whole, self.dir / "whole.wav", "--amount", "0.5").stderr, "", "a whole file gives no warning")
 
