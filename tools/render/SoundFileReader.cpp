@@ -98,10 +98,8 @@ std::variant<std::unique_ptr<SoundFileReader>, juce::String> SoundFileReader::op
     if (handle == nullptr)
         return juce::String ("not an audio file this tool can read (WAV, AIFF, FLAC, Ogg Vorbis or MP3)");
 
-    // An Ogg Vorbis file's length comes from its last page; cut short, it has none, which
-    // libsndfile 1.2.0 (Debian 12) reports as the largest count and 1.2.2 (Debian 13) as none.
-    const auto isOgg = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG;
-    const auto lengthUnknown = info.frames == SF_COUNT_MAX || (isOgg && info.frames == 0);
+    // An Ogg Vorbis file's length comes from its last page; cut short, it has none.
+    const auto lengthUnknown = info.frames == SF_COUNT_MAX;
     auto frames = static_cast<juce::int64> (info.frames);
     if ((lengthIsAnEstimate (info.format) || lengthUnknown) && info.channels > 0)
         frames = framesDecoded (handle, info.channels);
@@ -113,7 +111,7 @@ std::variant<std::unique_ptr<SoundFileReader>, juce::String> SoundFileReader::op
 
     std::unique_ptr<SoundFileReader> reader (new SoundFileReader (handle, info.format, info.channels, info.samplerate, frames));
     reader->promised = framesPromisedByHeader (handle, info.format, info.channels, frames);
-    reader->unknownLength = lengthUnknown && frames != info.frames;
+    reader->unknownLength = lengthUnknown;
     return reader;
 }
 
