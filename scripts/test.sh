@@ -39,7 +39,7 @@ mkdir -p "$root/build"
 if [[ "$kalvo_release" == bookworm ]]; then
     "$root/scripts/debian13-root.sh" > "$root/build/debian13-root.log" 2>&1 &
     debian13_root_maker=$!
-    trap 'kill "$debian13_root_maker" 2>/dev/null; print_stage_times' EXIT
+    trap 'kill "$debian13_root_maker" 2>/dev/null || true; print_stage_times' EXIT
 fi
 
 release=(-DCMAKE_BUILD_TYPE=Release -DKALVO_ENABLE_LTO=OFF)
