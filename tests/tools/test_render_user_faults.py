@@ -21,6 +21,8 @@ import soundfile as sf
 
 RENDER = Path(sys.argv.pop(1))
 RATE = 48000
+# How far two processors' builds of the MP3 decoder may differ, through the renderer.
+MP3_DECODER_ROUNDING = 1e-5
 
 
 def tone(seconds, peak, channels=2, seed=3):
@@ -303,8 +305,12 @@ class TruncatedInputTest(RenderTest):
         self.assertEqual(result.stderr, "")
         reference = write(self.dir / "decoded.wav", decoded, subtype="FLOAT")
         self.assert_renders(reference, self.dir / "reference.wav", *settings)
-        self.assertEqual((self.dir / "out.wav").read_bytes(), (self.dir / "reference.wav").read_bytes(),
-                         "exactly the decoded audio, rendered")
+        # Exactly the decoded frames. The samples agree to the decoder's rounding: the renderer
+        # may decode with another processor's build of the MP3 decoder than this test (arm64's
+        # under qemu differs from amd64's by under 1e-6).
+        rendered, expected = sf.read(self.dir / "out.wav")[0], sf.read(self.dir / "reference.wav")[0]
+        self.assertEqual(rendered.shape, expected.shape, "exactly the decoded audio, rendered")
+        self.assertLess(np.abs(rendered - expected).max(), MP3_DECODER_ROUNDING)
 
 
 class ErrorReasonTest(RenderTest):
