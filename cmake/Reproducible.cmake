@@ -14,11 +14,17 @@ else()
 endif()
 
 # kalvo_source_date(VARIABLE FORMAT): the source date in string(TIMESTAMP)'s FORMAT, UTC.
+# The environment is left as it was: clang 19 refuses to compile under an empty
+# SOURCE_DATE_EPOCH, which the configure step's later compiler checks would inherit.
 function(kalvo_source_date variable format)
     set(outside "$ENV{SOURCE_DATE_EPOCH}")
     set(ENV{SOURCE_DATE_EPOCH} "${KALVO_SOURCE_DATE_EPOCH}")
     string(TIMESTAMP date "${format}" UTC)
-    set(ENV{SOURCE_DATE_EPOCH} "${outside}")
+    if(outside STREQUAL "")
+        unset(ENV{SOURCE_DATE_EPOCH})
+    else()
+        set(ENV{SOURCE_DATE_EPOCH} "${outside}")
+    endif()
     set(${variable} "${date}" PARENT_SCOPE)
 endfunction()
 
