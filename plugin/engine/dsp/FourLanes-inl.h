@@ -17,7 +17,11 @@
 
 #include <algorithm>
 
+// Only the scalar lanes define functions: around the vector targets' aliases alone, the
+// target's attributes would be unused, which clang 19 reports.
+#if HWY_TARGET == HWY_SCALAR
 HWY_BEFORE_NAMESPACE();
+#endif
 namespace kalvo::dsp::HWY_NAMESPACE
 {
 #if HWY_TARGET == HWY_SCALAR
@@ -85,6 +89,8 @@ using V4 = hn::Vec<D4>;
 using M4 = hn::Mask<D4>;
 #endif
 } // namespace kalvo::dsp::HWY_NAMESPACE
+#if HWY_TARGET == HWY_SCALAR
 HWY_AFTER_NAMESPACE();
+#endif
 
 #endif // KALVO_DSP_FOUR_LANES_INL_H_
