@@ -78,7 +78,12 @@ class EngineOracleTest : public testing::TestWithParam<OracleCase>
 
 TEST_P (EngineOracleTest, OutputMatchesTheFrameworkChain)
 {
-    const auto [rate, blockSize, channels] = GetParam();
+    // Plain copies: clang 14 cannot capture a structured binding, and clang 19 warns when a
+    // lambda's own copy shadows one.
+    const auto& param = GetParam();
+    const auto rate = param.rate;
+    const auto blockSize = param.blockSize;
+    const auto channels = param.channels;
 
     kalvo::test::ReferenceEngine reference;
     reference.prepare (rate, blockSize, channels, settingsAt (0));
@@ -87,7 +92,7 @@ TEST_P (EngineOracleTest, OutputMatchesTheFrameworkChain)
     run (reference, expected, blockSize);
     ASSERT_GT (expected.getMagnitude (0, signalLength), 0.5f) << "the signal must reach the saturation";
 
-    kalvo::test::forEachTarget ([&, rate = rate, blockSize = blockSize, channels = channels]
+    kalvo::test::forEachTarget ([&]
     {
         kalvo::Engine engine;
         EXPECT_EQ (engine.getLatencySamples(), reference.getLatencySamples());

@@ -38,9 +38,13 @@ bool sameBits (const float* a, const float* b, int numSamples)
 
 TEST_P (StageTest, OversamplerMatchesTheFrameworkBitForBit)
 {
-    const auto [blockSize, channels] = GetParam();
+    // Plain copies: clang 14 cannot capture a structured binding, and clang 19 warns when a
+    // lambda's own copy shadows one.
+    const auto& param = GetParam();
+    const auto blockSize = param.blockSize;
+    const auto channels = param.channels;
 
-    forEachTarget ([&, blockSize = blockSize, channels = channels]
+    forEachTarget ([&]
     {
         juce::dsp::Oversampling<float> framework (static_cast<size_t> (channels), 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false);
         framework.initProcessing (static_cast<size_t> (blockSize));
@@ -75,10 +79,12 @@ TEST_P (StageTest, OversamplerMatchesTheFrameworkBitForBit)
 
 TEST_P (StageTest, CrossoverMatchesTheFrameworkFiltersBitForBit)
 {
-    const auto [blockSize, channels] = GetParam();
+    const auto& param = GetParam();
+    const auto blockSize = param.blockSize;
+    const auto channels = param.channels;
 
     for (const auto oversampledRate : { 88200.0, 96000.0, 192000.0, 384000.0 })
-        forEachTarget ([&, blockSize = blockSize, channels = channels]
+        forEachTarget ([&]
         {
             using Filter = juce::dsp::LinkwitzRileyFilter<float>;
             using Type = juce::dsp::LinkwitzRileyFilterType;
@@ -122,10 +128,12 @@ TEST_P (StageTest, CompressorsFollowTheFrameworkWithinThePowerLawsError)
 {
     // The gain's power law as an exponential of a logarithm: a few units in the last place.
     constexpr float tolerance = 1.0e-6f;
-    const auto [blockSize, channels] = GetParam();
+    const auto& param = GetParam();
+    const auto blockSize = param.blockSize;
+    const auto channels = param.channels;
     constexpr double oversampledRate = 96000.0;
 
-    forEachTarget ([&, blockSize = blockSize, channels = channels]
+    forEachTarget ([&]
     {
         std::array<juce::dsp::Compressor<float>, 3> framework;
         for (auto& compressor : framework)
