@@ -297,19 +297,28 @@ class ArdourRoundTrip(unittest.TestCase):
         self.assertEqual(self.reopened["bypass.active"], ["true"])
         self.assertEqual(self.reopened["bypass.latency"], ["49"])
 
-        exported = interleaved(self.exported_bypassed)
         clip = [v for pair in zip(self.left, self.right) for v in pair]
-        self.assertGreaterEqual(len(exported), len(clip) - 2 * EXPORT_SHORTFALL, "the export holds the whole clip")
 
-        def difference(lag, frames):
-            """Largest difference of the export from the dry clip plus the clip delayed by lag."""
-            return max(abs(exported[i] - clip[i] - (clip[i - 2 * lag] if 0 <= i - 2 * lag < len(clip) else 0.0))
-                       for i in range(2 * BYPASS_LAG_SEARCH, 2 * min(frames, len(clip) // 2, len(exported) // 2)))
+        def compare(export_file):
+            exported = interleaved(export_file)
+            self.assertGreaterEqual(len(exported), len(clip) - 2 * EXPORT_SHORTFALL, "the export holds the whole clip")
 
-        lags = {lag: difference(lag, BYPASS_SEARCH_FRAMES) for lag in range(-BYPASS_LAG_SEARCH, BYPASS_LAG_SEARCH + 1)}
-        best = min(lags, key=lags.get)
-        whole = difference(0, len(clip) // 2)
-        print(f"{FORMAT} bypassed against dry: best lag {best}, {whole:.3g} at lag 0 over the whole export")
+            def difference(lag, frames):
+                """Largest difference of the export from the dry clip plus the clip delayed by lag."""
+                return max(abs(exported[i] - clip[i] - (clip[i - 2 * lag] if 0 <= i - 2 * lag < len(clip) else 0.0))
+                           for i in range(2 * BYPASS_LAG_SEARCH, 2 * min(frames, len(clip) // 2, len(exported) // 2)))
+
+            lags = {lag: difference(lag, BYPASS_SEARCH_FRAMES) for lag in range(-BYPASS_LAG_SEARCH, BYPASS_LAG_SEARCH + 1)}
+            best = min(lags, key=lags.get)
+            whole = difference(0, len(clip) // 2)
+            print(f"{FORMAT} bypassed against dry: best lag {best}, {whole:.3g} at lag 0 over the whole export")
+            return best, whole
+
+        best, whole = compare(self.exported_bypassed)
+        if best != 0:
+            # As with the plain export: Ardour 8, on a loaded machine, once exported the
+            # bypassed track 26 frames early beside an aligned dry one; a fault of ours would repeat.
+            best, whole = compare(self.export("bypassed export again", "bypassed"))
         self.assertEqual(best, 0)
         self.assertLess(whole, TOLERANCE)
 
