@@ -4,9 +4,11 @@
 # different paths, builds the packages in each (as scripts/package.sh does, one after the
 # other, so at different times) and compares them byte for byte. diffoscope explains any
 # difference.
-#   check-reproducible.sh [COMMIT [WORK_FOLDER [CMAKE_OPTION...]]]
+#   check-reproducible.sh [--arch ARCH] [COMMIT [WORK_FOLDER [CMAKE_OPTION...]]]
 # COMMIT defaults to HEAD, WORK_FOLDER to a new temporary folder; CMake options are added to
-# the Release build's (e.g. -DKALVO_ENABLE_LTO=OFF for a quicker check). With
+# the Release build's (e.g. -DKALVO_ENABLE_LTO=OFF for a quicker check). --arch checks the
+# packages cross-built for another architecture (arm64) by scripts/package.sh --arch, which
+# takes no CMake options. With
 # CCACHE_DISABLE=1 in the environment nothing comes from ccache, which could otherwise hand
 # the second build the first one's objects and hide a difference. It takes two full Release
 # builds, too long for CI. KALVO_SHARED_DEPS=FOLDER links each clone's .deps to an unpacked
@@ -14,9 +16,18 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+arch=""
+if (($# >= 2)) && [[ "$1" == --arch ]]; then
+    arch="$2"
+    shift 2
+fi
 commit="$(git -C "$root" rev-parse --verify "${1:-HEAD}^{commit}")"
 work="${2:-$(mktemp -d)}"
 shift $(($# < 2 ? $# : 2))
+if [[ -n "$arch" ]] && (($#)); then
+    echo "check-reproducible: --arch takes no CMake options" >&2
+    exit 2
+fi
 clones=("$work/first/kalvo" "$work/second/elsewhere/kalvo-copy")
 
 if ! command -v diffoscope > /dev/null; then
@@ -32,17 +43,21 @@ for clone in "${clones[@]}"; do
         ln -s "$KALVO_SHARED_DEPS" "$clone/.deps"
     fi
     {
-        "$clone/scripts/setup.sh"
-        mkdir -p "$clone/build"
-        "$clone/scripts/build.sh" build/release all -DCMAKE_BUILD_TYPE=Release -DKALVO_BUILD_TESTS=OFF \
-            -DKALVO_BUILD_BENCHMARKS=OFF "$@"
-        "$clone/scripts/package.sh" "$clone/build/release"
+        if [[ -n "$arch" ]]; then
+            "$clone/scripts/package.sh" --arch "$arch"
+        else
+            "$clone/scripts/setup.sh"
+            mkdir -p "$clone/build"
+            "$clone/scripts/build.sh" build/release all -DCMAKE_BUILD_TYPE=Release -DKALVO_BUILD_TESTS=OFF \
+                -DKALVO_BUILD_BENCHMARKS=OFF "$@"
+            "$clone/scripts/package.sh" "$clone/build/release"
+        fi
     } > "$clone.log" 2>&1 || { tail -n 40 "$clone.log"; exit 1; }
-    (cd "$clone/out/packages" && sha256sum kalvo*.deb kalvo*.tar.gz)
+    (cd "$clone/out/packages" && sha256sum ./*.deb ./*.tar.gz)
 done
 
 status=0
-for package in "${clones[0]}"/out/packages/kalvo*.{deb,tar.gz}; do
+for package in "${clones[0]}"/out/packages/*.{deb,tar.gz}; do
     other="${clones[1]}/out/packages/$(basename "$package")"
     if cmp --quiet "$package" "$other"; then
         echo "identical: $(basename "$package")"
