@@ -70,6 +70,10 @@ endif()
 # Highway's headers only: KALVO dispatches itself (plugin/engine/dsp/KernelTable.h) and never loads
 # Highway's shared library.
 target_include_directories(kalvo_dsp PRIVATE $<TARGET_PROPERTY:hwy::hwy,INTERFACE_INCLUDE_DIRECTORIES>)
+# Under sanitizers Highway checks its own assertions, whose failure handler lives in its library.
+if(KALVO_SANITIZE)
+    target_link_libraries(kalvo_dsp PRIVATE hwy::hwy)
+endif()
 
 # KALVO's own code, one list per folder: the shell the hosts see, the signal chain, the
 # parameters and saved state, the editor's widgets and the look-and-feel.
