@@ -25,7 +25,7 @@ fi
 # soak's trivial comparison plug-in (scripts/soak.sh) and the Debian 13 root that the
 # packages are tried in; then the release's own clang.
 packages=(
-    build-essential cmake ninja-build ccache pkg-config git patch
+    build-essential cmake ninja-build ccache pkg-config git patch ca-certificates
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
     libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxrender-dev
     libpng-dev libjpeg-dev zlib1g-dev
