@@ -51,6 +51,7 @@ set(KALVO_HOST_TEST_SOURCES
     tests/host/HostedPlugin.cpp
     tests/host/NativeWindows.cpp
     tests/host/PluginHostTest.cpp
+    tests/host/Lv2SavedStateTest.cpp
     tests/host/HostBypassTest.cpp
     tests/reliability/HostTortureTest.cpp)
 
@@ -83,7 +84,8 @@ endfunction()
 kalvo_host_side_juce(kalvo_host_tests)
 target_compile_definitions(kalvo_host_tests PRIVATE
     KALVO_VST3_BINARY="$<TARGET_FILE:Kalvo_VST3>"
-    KALVO_LV2_BINARY="$<TARGET_FILE:Kalvo_LV2>")
+    KALVO_LV2_BINARY="$<TARGET_FILE:Kalvo_LV2>"
+    KALVO_LV2_STATE_0_1_0="${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2/states/kalvo-0.1.0-ardour/state.ttl")
 target_link_libraries(kalvo_host_tests PRIVATE GTest::gtest)
 add_dependencies(kalvo_host_tests Kalvo_VST3 Kalvo_LV2)
 
@@ -115,16 +117,18 @@ add_test(NAME Measurements
         "$<TARGET_FILE:kalvo_measure>" "${CMAKE_CURRENT_SOURCE_DIR}/tools/measure/plot_measurements.py")
 
 # The built LV2 bundle in hosts that are not JUCE: Debian's lv2file, and a small lilv
-# host that sets the patch parameters.
+# host that sets the control ports as effect boxes do, and restores a state that KALVO 0.1.0
+# saved in Ardour.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KALVO_LILV REQUIRED IMPORTED_TARGET lilv-0 sndfile)
-add_executable(kalvo_lv2_patch_host tests/lv2/Lv2PatchHost.cpp)
-kalvo_own_sources(tests/lv2/Lv2PatchHost.cpp)
-target_link_libraries(kalvo_lv2_patch_host PRIVATE PkgConfig::KALVO_LILV X11::X11 ${CMAKE_DL_LIBS})
+add_executable(kalvo_lv2_port_host tests/lv2/Lv2PortHost.cpp)
+kalvo_own_sources(tests/lv2/Lv2PortHost.cpp)
+target_link_libraries(kalvo_lv2_port_host PRIVATE PkgConfig::KALVO_LILV X11::X11 ${CMAKE_DL_LIBS})
 
 add_test(NAME Lv2Bundle.ExternalHosts
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2/test_external_hosts.py"
-        "$<TARGET_FILE_DIR:Kalvo_LV2>/.." "$<TARGET_FILE:kalvo_render>" "$<TARGET_FILE:kalvo_lv2_patch_host>")
+        "$<TARGET_FILE_DIR:Kalvo_LV2>/.." "$<TARGET_FILE:kalvo_render>" "$<TARGET_FILE:kalvo_lv2_port_host>"
+        "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2/states/kalvo-0.1.0-ardour")
 
 # The built plug-ins in Ardour, headless: a session made, saved, reopened and exported, the
 # export compared with the renderer. Each Ardour step has its own timeout and retries.
@@ -176,6 +180,14 @@ if(KALVO_RTSAN_RUNTIME)
 elseif(NOT KALVO_SANITIZE)
     message(STATUS "KALVO: no RealtimeSanitizer runtime for ${CMAKE_SYSTEM_PROCESSOR} here; kalvo_realtime_tests left out")
 endif()
+
+# The built LV2's run() with the heap and the mutexes watched, as its control ports move.
+add_executable(kalvo_lv2_run_tests tests/realtime/Lv2RunTest.cpp)
+kalvo_own_sources(tests/realtime/Lv2RunTest.cpp)
+target_compile_definitions(kalvo_lv2_run_tests PRIVATE KALVO_LV2_BINARY="$<TARGET_FILE:Kalvo_LV2>")
+target_link_libraries(kalvo_lv2_run_tests PRIVATE GTest::gtest_main ${CMAKE_DL_LIBS})
+add_dependencies(kalvo_lv2_run_tests Kalvo_LV2)
+gtest_discover_tests(kalvo_lv2_run_tests DISCOVERY_TIMEOUT 60)
 
 # The Standalone app in a real window on the test run's X display.
 add_test(NAME Standalone.Window

@@ -49,8 +49,8 @@ HarloAudioProcessor::HarloAudioProcessor()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, kalvo::params::stateType, kalvo::params::createLayout()),
-      amountValue (apvts.getRawParameterValue (kalvo::params::amountId)),
-      modeValue (apvts.getRawParameterValue (kalvo::params::modeId))
+      amountParameter (*apvts.getParameter (kalvo::params::amountId)),
+      modeParameter (*apvts.getParameter (kalvo::params::modeId))
 {
     setLatencySamples (engine.getLatencySamples());
 }
@@ -107,8 +107,12 @@ void HarloAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool bypass
 /** A host can set a parameter to NaN or infinity: the engine then takes it at its default. */
 kalvo::Settings HarloAudioProcessor::readSettings() const noexcept
 {
-    const auto finiteOrZero = [] (float raw) { return std::isfinite (raw) ? raw : 0.0f; };
-    return { static_cast<int> (finiteOrZero (modeValue->load())), finiteOrZero (amountValue->load()) };
+    const auto plainOrZero = [] (const juce::RangedAudioParameter& parameter)
+    {
+        const auto plain = parameter.convertFrom0to1 (parameter.getValue());
+        return std::isfinite (plain) ? plain : 0.0f;
+    };
+    return { static_cast<int> (plainOrZero (modeParameter)), plainOrZero (amountParameter) };
 }
 
 juce::AudioProcessorEditor* HarloAudioProcessor::createEditor()

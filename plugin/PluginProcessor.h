@@ -50,9 +50,11 @@ private:
     kalvo::Settings readSettings() const noexcept;
     void process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
 
-    /** The tree's atomic raw values: one read of each per block on the audio thread. */
-    std::atomic<float>* const amountValue;
-    std::atomic<float>* const modeValue;
+    /** Read once per block on the audio thread, from the parameters' own atomic values: a
+        host may set them there without telling their listeners, the tree among them, until later
+        (LV2's control ports). */
+    const juce::RangedAudioParameter& amountParameter;
+    const juce::RangedAudioParameter& modeParameter;
 
     kalvo::Engine engine;
     kalvo::Bypass bypass;

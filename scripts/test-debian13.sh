@@ -58,7 +58,7 @@ mkdir -p "$work"
 inside=/tmp/kalvo
 mkdir -p "$chroot_dir$inside"
 deb="$(cd "$work/packages" && echo kalvo_*.deb)"
-cp -r "$root/tests" "$work/packages/$deb" "$build/kalvo_lv2_patch_host" "$chroot_dir$inside/"
+cp -r "$root/tests" "$work/packages/$deb" "$build/kalvo_lv2_port_host" "$chroot_dir$inside/"
 
 echo "debian13: apt installs the kalvo package"
 in_root dpkg --purge kalvo > /dev/null 2>&1 || true
@@ -81,8 +81,9 @@ EOF
 in_root kalvo-render "$inside/in.wav" "$inside/there.wav" --mode perc --amount 0.7 --quiet
 cmp "$work/here.wav" "$chroot_dir$inside/there.wav"
 
-echo "debian13: lv2file and the LV2 patch host run the installed LV2"
-in_root python3 "$inside/tests/lv2/test_external_hosts.py" /usr/lib/lv2 /usr/bin/kalvo-render "$inside/kalvo_lv2_patch_host"
+echo "debian13: lv2file and the LV2 port host run the installed LV2"
+in_root python3 "$inside/tests/lv2/test_external_hosts.py" /usr/lib/lv2 /usr/bin/kalvo-render "$inside/kalvo_lv2_port_host" \
+    "$inside/tests/lv2/states/kalvo-0.1.0-ardour"
 
 echo "debian13: Ardour 8 round trips, jalv plays the saved state"
 for format in LV2 VST3; do

@@ -10,29 +10,44 @@ namespace kalvo
 namespace
 {
 constexpr double smoothingSeconds = 0.03;
+
+/** Calls fn with each smoother and its value for this mode and amount. */
+template <typename Fn>
+void forEachSmoother (DriveSmoothers& smoothers, int mode, float amountValue, Fn&& fn)
+{
+    const auto drives = voicing::drivesFor (mode, amountValue);
+
+    for (auto [smoother, value] : { std::pair { &smoothers.amount, amountValue },
+                                    std::pair { &smoothers.outerDrive, drives.outer },
+                                    std::pair { &smoothers.midDrive, drives.mid },
+                                    std::pair { &smoothers.extraDrive, drives.extra } })
+        fn (*smoother, value);
 }
+} // namespace
 
 void DriveSmoothers::start (double oversampledRate, int mode, float amountValue)
 {
-    const auto drives = voicing::drivesFor (mode, amountValue);
     const auto rampSteps = static_cast<int> (std::floor (oversampledRate * smoothingSeconds));
 
-    for (auto [smoother, value] : { std::pair { &amount, amountValue },
-                                    std::pair { &outerDrive, drives.outer },
-                                    std::pair { &midDrive, drives.mid },
-                                    std::pair { &extraDrive, drives.extra } })
+    forEachSmoother (*this, mode, amountValue, [rampSteps] (juce::LinearSmoothedValue<float>& smoother, float value)
     {
-        smoother->reset (rampSteps);
-        smoother->setCurrentAndTargetValue (value);
-    }
+        smoother.reset (rampSteps);
+        smoother.setCurrentAndTargetValue (value);
+    });
+
+    started = false;
 }
 
 void DriveSmoothers::setTargets (int mode, float amountValue)
 {
-    const auto drives = voicing::drivesFor (mode, amountValue);
-    outerDrive.setTargetValue (drives.outer);
-    midDrive.setTargetValue (drives.mid);
-    extraDrive.setTargetValue (drives.extra);
-    amount.setTargetValue (amountValue);
+    forEachSmoother (*this, mode, amountValue, [this] (juce::LinearSmoothedValue<float>& smoother, float value)
+    {
+        if (started)
+            smoother.setTargetValue (value);
+        else
+            smoother.setCurrentAndTargetValue (value);
+    });
+
+    started = true;
 }
 } // namespace kalvo

@@ -18,6 +18,9 @@ struct DriveSmoothers
 {
     /** Jumps to the values of this mode and amount, with ramps for the oversampled rate. */
     void start (double oversampledRate, int mode, float amount);
+
+    /** Ramps to the values of this mode and amount; the first targets after start() are jumped
+        to, so that settings a host makes before the first block apply from its first sample. */
     void setTargets (int mode, float amount);
 
     /** One step of each smoother, in the order outer, mid, extra, wet share. */
@@ -37,5 +40,6 @@ struct DriveSmoothers
     }
 
     juce::LinearSmoothedValue<float> amount, outerDrive, midDrive, extraDrive;
+    bool started = false; // targets have been set since start()
 };
 } // namespace kalvo

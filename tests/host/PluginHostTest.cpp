@@ -40,11 +40,13 @@ protected:
 
     std::unique_ptr<juce::AudioPluginInstance> load() { return kalvo::test::instantiate (*format, description); }
 
-    /** LV2 carries parameter changes both ways as atom messages, which only travel
-        while the plug-in runs: a host exchanges them on the next processed block. */
+    /** As hosts do, before they set parameters: JUCE's LV2 host makes a new instance of the
+        plug-in when preparing, from the values its ports hold until then. */
+    static void prepare (juce::AudioPluginInstance& instance) { instance.prepareToPlay (44100.0, 512); }
+
+    /** An LV2 host writes parameters to their control ports for the next processed block. */
     static void processOneBlock (juce::AudioPluginInstance& instance)
     {
-        instance.prepareToPlay (44100.0, 512);
         juce::AudioBuffer<float> buffer (2, 512);
         buffer.clear();
         juce::MidiBuffer midi;
@@ -152,6 +154,7 @@ TEST_P (PluginHostTest, StateSavedThroughTheWrapperRestoresThroughIt)
 {
     const auto source = load();
     ASSERT_NE (source, nullptr);
+    prepare (*source);
     findParameter (*source, "Amount")->setValueNotifyingHost (0.5f);
     findParameter (*source, "Mode")->setValueNotifyingHost (0.75f);
     processOneBlock (*source);
@@ -162,6 +165,7 @@ TEST_P (PluginHostTest, StateSavedThroughTheWrapperRestoresThroughIt)
 
     const auto target = load();
     ASSERT_NE (target, nullptr);
+    prepare (*target);
     target->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     processOneBlock (*target);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: AGPL-3.0-or-later
 """Checks a built KALVO.lv2 bundle: Debian's lv2_validate must report nothing but the
-known faults of JUCE's own LV2 generator, and the metadata must describe KALVO."""
+known faults of JUCE's own LV2 generator, and the metadata must describe KALVO: AMOUNT and MODE
+as input control ports after the ports every earlier version had, at their indices."""
 
 import re
 import subprocess
@@ -14,11 +15,12 @@ RDF_TYPE = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type"
 RDF_VALUE = "http://www.w3.org/1999/02/22-rdf-syntax-ns#value"
 RDFS_LABEL = "http://www.w3.org/2000/01/rdf-schema#label"
 DOAP_NAME = "http://usefulinc.com/ns/doap#name"
-RDFS_RANGE = "http://www.w3.org/2000/01/rdf-schema#range"
-ATOM = "http://lv2plug.in/ns/ext/atom#"
 PRESET = "http://lv2plug.in/ns/ext/presets#Preset"
 STATE = "http://lv2plug.in/ns/ext/state#state"
 XSD_INTEGER = "http://www.w3.org/2001/XMLSchema#integer"
+PSET_VALUE = "http://lv2plug.in/ns/ext/presets#value"
+PATCH = "http://lv2plug.in/ns/ext/patch#"
+NOT_ON_GUI = "http://lv2plug.in/ns/ext/port-props#notOnGUI"
 DOAP_MAINTAINER = "http://usefulinc.com/ns/doap#maintainer"
 FOAF = "http://xmlns.com/foaf/0.1/"
 BOUNDED_BLOCK_LENGTH = "http://lv2plug.in/ns/ext/buf-size#boundedBlockLength"
@@ -34,11 +36,11 @@ KNOWN_GENERATOR_ERRORS = [
     ("has no label", PLUGIN + ":StateString"),
     ("Object not in range", LV2 + "extensionData", "http://lv2plug.in/ns/extensions/ui#noUserResize"),
     ("Object not in range", LV2 + "optionalFeature", "http://lv2plug.in/ns/ext/options#interface"),
-    # The schema gives lv2:portProperty the domain lv2:Port, but hosts read MODE's enumeration
-    # and integer properties on the parameter too: JUCE-based hosts name its choices only then.
-    # What hosts show outweighs the schema's domain.
-    ("Subject not in domain", LV2 + "portProperty", PLUGIN + ":MODE"),
 ]
+# Every port by index, as hosts store them in sessions: the audio ports, JUCE's own ports and then
+# the parameters.
+PORT_SYMBOLS = ["audio_in_1", "audio_in_2", "audio_out_1", "audio_out_2", "in", "out", "latency",
+                "freeWheeling", "enabled", "AMOUNT", "MODE"]
 
 failures = []
 
@@ -127,31 +129,45 @@ def main(bundle):
             audio["in" if LV2 + "InputPort" in types else "out"] += 1
     check(audio == {"in": 2, "out": 2}, f"audio ports {audio}, expected two in and two out")
 
-    for param, label, maximum in (("AMOUNT", "Amount", 1), ("MODE", "Mode", 4)):
-        uri = f"{PLUGIN}:{param}"
-        check(objects(graph, uri, RDFS_LABEL) == [label], f"{param} label is not {label}")
-        # Hosts that address controls by symbol (jalv -c) name it so, not by the URI's whole path.
-        check(objects(graph, uri, LV2 + "symbol") == [param], f"{param}'s symbol is not {param}")
-        check([float(v) for v in objects(graph, uri, LV2 + "minimum")] == [0.0], f"{param} minimum is not 0")
-        check([float(v) for v in objects(graph, uri, LV2 + "maximum")] == [float(maximum)], f"{param} maximum is not {maximum}")
-        check([float(v) for v in objects(graph, uri, LV2 + "default")] == [0.0], f"{param} default is not 0")
+    by_index = {}
+    for port in ports:
+        for index in objects(graph, port, LV2 + "index"):
+            by_index[int(index)] = port
+    symbols = [objects(graph, by_index[i], LV2 + "symbol") if i in by_index else None for i in range(len(by_index))]
+    check(symbols == [[s] for s in PORT_SYMBOLS], f"ports by index {symbols}, expected {PORT_SYMBOLS}")
+
+    def port(symbol):
+        return by_index.get(PORT_SYMBOLS.index(symbol), "")
+
+    # Generic controls leave out the host's own switches; the bypass stays the host's.
+    for symbol in ("freeWheeling", "enabled"):
+        check(NOT_ON_GUI in objects(graph, port(symbol), LV2 + "portProperty"), f"{symbol} is not marked notOnGUI")
+    check(objects(graph, port("enabled"), LV2 + "designation") == [LV2 + "enabled"], "enabled is not the host's bypass")
+
+    for symbol, label, maximum in (("AMOUNT", "Amount", 1), ("MODE", "Mode", 4)):
+        p = port(symbol)
+        check({LV2 + "InputPort", LV2 + "ControlPort"} <= set(objects(graph, p, RDF_TYPE)), f"{symbol} is not an input control port")
+        check(objects(graph, p, LV2 + "name") == [label], f"{symbol}'s name is not {label}")
+        check([float(v) for v in objects(graph, p, LV2 + "minimum")] == [0.0], f"{symbol} minimum is not 0")
+        check([float(v) for v in objects(graph, p, LV2 + "maximum")] == [float(maximum)], f"{symbol} maximum is not {maximum}")
+        check([float(v) for v in objects(graph, p, LV2 + "default")] == [0.0], f"{symbol} default is not 0")
 
     points = {}
-    for point in objects(graph, f"{PLUGIN}:MODE", LV2 + "scalePoint"):
+    for point in objects(graph, port("MODE"), LV2 + "scalePoint"):
         for label in objects(graph, point, RDFS_LABEL):
             for value in objects(graph, point, RDF_VALUE):
                 points[float(value)] = label
     expected = {0.0: "Vocal", 1.0: "Perc", 2.0: "Bass", 3.0: "Pad", 4.0: "Extra"}
     check(points == expected, f"MODE scale points {points}, expected {expected}")
 
-    # MODE's whole steps are its range (Ardour reads them there) and its enumeration and integer
-    # properties (JUCE-based hosts name the choices from its scale points only for an
-    # enumeration); AMOUNT stays a continuous number.
-    check(objects(graph, f"{PLUGIN}:MODE", RDFS_RANGE) == [ATOM + "Int"], "MODE's range is not atom:Int")
-    check(objects(graph, f"{PLUGIN}:AMOUNT", RDFS_RANGE) == [ATOM + "Float"], "AMOUNT's range is not atom:Float")
-    for param, expected in (("AMOUNT", []), ("MODE", [LV2 + "enumeration", LV2 + "integer"])):
-        properties = sorted(objects(graph, f"{PLUGIN}:{param}", LV2 + "portProperty"))
-        check(properties == expected, f"{param} has port properties {properties}, expected {expected}")
+    # Hosts show MODE in whole steps, named from its scale points; AMOUNT is a continuous number.
+    for symbol, expected in (("AMOUNT", []), ("MODE", [LV2 + "enumeration", LV2 + "integer"])):
+        properties = sorted(objects(graph, port(symbol), LV2 + "portProperty"))
+        check(properties == expected, f"{symbol} has port properties {properties}, expected {expected}")
+
+    # No patch parameters beside the ports: a host would show each control twice.
+    check(not [t for t in graph if t[1] in (PATCH + "writable", PATCH + "readable") or t[2] == LV2 + "Parameter"],
+          "the bundle still describes patch parameters")
 
     # Only what KALVO cannot run without is required: its entry point supplies
     # bufs:boundedBlockLength when a host does not, and hosts skip a plug-in that requires a
@@ -162,18 +178,23 @@ def main(bundle):
     check(BOUNDED_BLOCK_LENGTH in objects(graph, PLUGIN, LV2 + "optionalFeature"),
           "bufs:boundedBlockLength is not listed as an optional feature")
     typed = [t for f in ttl_files for t in triples(f, with_types=True)]
-    mode_numbers = [o for s, p, o in typed if (s == f"{PLUGIN}:MODE" and p in (LV2 + "default", LV2 + "minimum", LV2 + "maximum"))
-                    or (p == RDF_VALUE and s in objects(graph, f"{PLUGIN}:MODE", LV2 + "scalePoint"))]
+    mode_numbers = [o for s, p, o in typed if (s == port("MODE") and p in (LV2 + "default", LV2 + "minimum", LV2 + "maximum"))
+                    or (p == RDF_VALUE and s in objects(graph, port("MODE"), LV2 + "scalePoint"))]
     check(len(mode_numbers) == 8 and all(kind == XSD_INTEGER for _, kind in mode_numbers),
           f"MODE's numbers are not all integers: {mode_numbers}")
 
-    # A listed preset must set the values it names: each holds a whole saved state.
+    # A listed preset must set the values it names: each holds a whole saved state, and the
+    # parameters' port values, which hosts set from it.
     presets = [s for s, p, o in graph if p == RDF_TYPE and o == PRESET]
     check(len(presets) == 1 and objects(graph, presets[0], RDFS_LABEL) == ["Default"], f"presets {presets}")
     for preset in presets:
         states = objects(graph, preset, STATE)
         check(len(states) == 1 and objects(graph, states[0], PLUGIN + ":StateString") != [],
               f"preset {preset} holds no saved state")
+        values = {symbol: value for p in objects(graph, preset, LV2 + "port")
+                  for symbol in objects(graph, p, LV2 + "symbol") for value in objects(graph, p, PSET_VALUE)}
+        check({k: float(v) for k, v in values.items()} == {"AMOUNT": 0.0, "MODE": 0.0},
+              f"preset {preset} holds the port values {values}")
 
     for failure in failures:
         print("FAIL:", failure)

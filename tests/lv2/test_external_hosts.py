@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: AGPL-3.0-or-later
-"""Processes a sound file through the built LV2 bundle with hosts nobody here wrote
-(Debian's lv2file) or that speak to it only through lilv and patch:Set, and checks the
-audio against kalvo-render, which runs the processor in-process with the same settings."""
+"""Processes a sound file through the built LV2 bundle with hosts nobody here wrote (Debian's
+lv2file) or that drive it only through lilv and its control ports, as effect boxes do, and
+checks the audio against kalvo-render, which runs the processor in-process with the same
+settings."""
 
 import math
 import os
@@ -15,17 +16,24 @@ import unittest
 import wave
 from pathlib import Path
 
+import numpy as np
 import soundfile
 
-BUNDLE_DIR, RENDER, PATCH_HOST = (Path(a) for a in sys.argv[1:4])
-del sys.argv[1:4]
+BUNDLE_DIR, RENDER, PORT_HOST, OLD_STATE = (Path(a) for a in sys.argv[1:5])
+del sys.argv[1:5]
 URI = "urn:kalvo-audio:kalvo"
 RATE = 44100
-# The host sets parameters in its first block, after preparing with the defaults, so the
-# drives and the wet share ramp for 30 ms (1323 samples at this rate), and the ramp's end
+BLOCK = 512
+# A port moved while playing glides for 30 ms (1323 samples at this rate), and the glide's end
 # takes the downsampler's filter length (under 100 samples) to pass out.
 SETTLED_FRAMES = 1323 + 100
-BLOCK = 512
+# The settings the 0.1.0 state in OLD_STATE holds (AMOUNT and MODE were patch parameters then).
+OLD_STATE_AMOUNT, OLD_STATE_MODE = "0.6", "Pad"
+MODES = {"Vocal": 0, "Perc": 1, "Bass": 2, "Pad": 3, "Extra": 4}
+# lv2file writes the input's 16-bit format: half a step of rounding either way.
+SIXTEEN_BIT_ROUNDING = 1.01 / 32768
+FULL_SCALE_16_BIT = 32767 / 32768
+TOLERANCE = 1e-6
 
 
 def read_samples(path):
@@ -48,6 +56,16 @@ def write_wav(path, frames):
         w.writeframes(bytes(data))
 
 
+def largest_difference(a, b):
+    return float(np.abs(np.asarray(a) - np.asarray(b)).max())
+
+
+def largest_step(samples):
+    """The largest jump between neighbouring samples of one channel of interleaved stereo."""
+    left = np.asarray(samples)[0::2]
+    return float(np.abs(np.diff(left)).max())
+
+
 class ExternalHostTest(unittest.TestCase):
     def setUp(self):
         self.dir = Path(tempfile.mkdtemp())
@@ -55,82 +73,101 @@ class ExternalHostTest(unittest.TestCase):
         write_wav(self.input, 2 * RATE)
         self.env = dict(os.environ, LV2_PATH=f"{BUNDLE_DIR}:/usr/lib/lv2")
 
-    def render(self, out, *args):
-        subprocess.run([str(RENDER), str(self.input), str(out), "--no-latency-trim", "--float", *args], check=True, capture_output=True)
+    def render(self, name, mode="Vocal", amount="0"):
+        out = self.dir / f"render-{name}.wav"
+        subprocess.run([str(RENDER), str(self.input), str(out), "--no-latency-trim", "--float", "--mode", mode,
+                        "--amount", amount], check=True, capture_output=True)
         return read_samples(out)
 
-    def test_lv2file_matches_the_in_process_processor(self):
-        out = self.dir / "lv2file.wav"
-        result = subprocess.run(["lv2file", "-i", str(self.input), "-o", str(out), "--ignore-clipping", URI],
-                                env=self.env, capture_output=True, text=True)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-
-        hosted, expected = read_samples(out), self.render(self.dir / "expected.wav")
-        self.assertEqual(len(hosted), len(expected))
-        # lv2file writes the input's 16-bit format: half a step of rounding either way.
-        self.assertLess(max(abs(a - b) for a, b in zip(hosted, expected)), 1.01 / 32768)
-        self.assertGreater(max(abs(v) for v in hosted), 0.1)
-
-    def check_settings_reach_the_parameters(self, mode, index, amount, *host_options):
-        out = self.dir / f"host-{mode}.wav"
-        subprocess.run([str(PATCH_HOST), URI, str(self.input), str(out), "512", *host_options,
-                        f"{URI}:AMOUNT={amount}", f"{URI}:MODE={index}"], env=self.env, check=True)
-        hosted = read_samples(out)
-        expected = self.render(self.dir / f"expected-{mode}.wav", "--mode", mode, "--amount", amount)
-        dry = self.render(self.dir / f"dry-{mode}.wav")
-
-        settled = 2 * SETTLED_FRAMES
-        self.assertEqual(len(hosted), len(expected))
-        self.assertLess(max(abs(a - b) for a, b in zip(hosted[settled:], expected[settled:])), 1e-6)
-        self.assertGreater(max(abs(a - b) for a, b in zip(hosted[settled:], dry[settled:])), 0.01,
-                           "the settings must audibly change the output")
-
-    def test_patch_set_reaches_the_parameters(self):
-        for mode, index, amount in (("Extra", 4, "0.8"), ("Pad", 3, "1"), ("Perc", 1, "0.5")):
-            with self.subTest(mode=mode, amount=amount):
-                self.check_settings_reach_the_parameters(mode, index, amount)
-
-    def test_a_host_offering_no_optional_feature_loads_and_renders_it(self):
-        # Only urid:map and the options, blocks longer than the maximum announced; the host
-        # refuses a plug-in that requires a feature it does not offer.
-        self.check_settings_reach_the_parameters("Bass", 2, "0.9", "--minimal")
-
-    def host(self, out, *args):
-        result = subprocess.run([str(PATCH_HOST), URI, str(self.input), str(out), str(BLOCK), *args],
+    def host(self, name, *args):
+        """The port host's output and what the plug-in's UI sent it, one message a line."""
+        out = self.dir / f"host-{name}.wav"
+        result = subprocess.run([str(PORT_HOST), URI, str(self.input), str(out), str(BLOCK), *args],
                                 env=self.env, capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stderr)
-        return result.stdout.splitlines()
+        return read_samples(out), result.stdout.splitlines()
 
-    def test_patch_get_is_answered_with_the_current_values(self):
-        messages = self.host(self.dir / "get.wav", "--get", f"{URI}:AMOUNT=0.8", f"{URI}:MODE=4")
-        # The host's own settings are not echoed; its patch:Get in the second block is answered,
-        # MODE as a whole number. Nothing the host did is reported as an edit.
-        self.assertEqual(sorted(messages), [f"1 set {URI}:AMOUNT 0.8", f"1 set {URI}:MODE 4"])
+    def lv2file(self, name, *args):
+        out = self.dir / f"lv2file-{name}.wav"
+        result = subprocess.run(["lv2file", "-i", str(self.input), "-o", str(out), "--ignore-clipping", *args, URI],
+                                env=self.env, capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        return read_samples(out)
+
+    def test_lv2file_plays_the_defaults_and_the_ports_it_sets(self):
+        for name, options, mode, amount in (("defaults", [], "Vocal", "0"),
+                                            ("pad", ["-p", "AMOUNT:0.7", "-p", "MODE:3"], "Pad", "0.7"),
+                                            ("extra", ["-p", "MODE:4", "-p", "AMOUNT:1"], "Extra", "1")):
+            with self.subTest(name):
+                played, expected = self.lv2file(name, *options), self.render(name, mode, amount)
+                self.assertEqual(len(played), len(expected))
+                # From the first sample: values set before the first block do not glide in. The
+                # 16-bit file holds nothing beyond full scale, which the louder settings reach,
+                # and lv2file scales to it by 32767, a step short of what it is read back with.
+                held = np.abs(expected) < FULL_SCALE_16_BIT
+                self.assertGreater(held.mean(), 0.99)
+                excess = np.abs(played - expected) - (SIXTEEN_BIT_ROUNDING + np.abs(expected) / 32768)
+                self.assertLess(excess[held].max(), 0.0)
+                self.assertGreater(np.abs(played).max(), 0.1)
+
+    def test_ports_set_before_the_first_block_apply_from_its_first_sample(self):
+        for mode, amount, *options in (("Extra", "0.8"), ("Pad", "1"), ("Perc", "0.5"),
+                                       # Only urid:map and the options, blocks longer than announced.
+                                       ("Bass", "0.9", "--minimal")):
+            with self.subTest(mode=mode, amount=amount, options=options):
+                hosted, _ = self.host(mode, *options, f"AMOUNT={amount}", f"MODE={MODES[mode]}")
+                expected, dry = self.render(mode, mode, amount), self.render("dry")
+                self.assertEqual(len(hosted), len(expected))
+                self.assertLess(largest_difference(hosted, expected), TOLERANCE)
+                self.assertGreater(largest_difference(hosted, dry), 0.01, "the settings must audibly change the output")
+
+    def test_a_port_moved_while_playing_glides_without_a_click(self):
+        change_block = 20
+        hosted, _ = self.host("moved", "AMOUNT=0.2", "MODE=3", f"@{change_block}:AMOUNT=0.9")
+        before, after = self.render("before", "Pad", "0.2"), self.render("after", "Pad", "0.9")
+        change = 2 * change_block * BLOCK
+        settled = change + 2 * SETTLED_FRAMES
+        self.assertLess(largest_difference(hosted[:change], before[:change]), TOLERANCE)
+        # Outside Extra the compressors do not follow AMOUNT, so once the glide has passed the
+        # output is the new setting's exactly.
+        self.assertLess(largest_difference(hosted[settled:], after[settled:]), TOLERANCE)
+        # A jump to the new value would step further than the signal itself ever does.
+        window = slice(change - 2 * BLOCK, settled)
+        self.assertLessEqual(largest_step(hosted[window]),
+                             1.05 * max(largest_step(before[window]), largest_step(after[window])))
+
+    def test_a_state_saved_by_0_1_0_plays_until_the_host_moves_a_port(self):
+        # Its AMOUNT and MODE were patch parameters: it holds no values for their ports, which
+        # therefore stay at their defaults. The state's values must play from the first sample.
+        hosted, _ = self.host("old-state", f"--state={OLD_STATE}")
+        expected = self.render("old-state", OLD_STATE_MODE, OLD_STATE_AMOUNT)
+        self.assertLess(largest_difference(hosted, expected), TOLERANCE)
+
+        # Moving one control changes only that one: MODE stays the state's.
+        moved, _ = self.host("old-state-moved", f"--state={OLD_STATE}", "@20:AMOUNT=0.9")
+        expected = self.render("old-state-moved", OLD_STATE_MODE, "0.9")
+        settled = 2 * (20 * BLOCK + SETTLED_FRAMES)
+        self.assertLess(largest_difference(moved[settled:], expected[settled:]), TOLERANCE)
+
+    def test_default_preset_restores_the_default_values(self):
+        hosted, _ = self.host("preset", f"--preset={URI}:preset1", "AMOUNT=0.7", "MODE=1")
+        defaults = self.render("defaults")
+        perc = self.render("perc", "Perc", "0.7")
+        settled = 2 * (BLOCK + SETTLED_FRAMES)
+        self.assertLess(largest_difference(hosted[settled:], defaults[settled:]), TOLERANCE)
+        self.assertGreater(largest_difference(perc[settled:], defaults[settled:]), 0.01)
 
     @unittest.skipUnless(os.environ.get("DISPLAY"), "the plug-in's UI needs an X display")
-    def test_a_click_in_the_plugins_own_editor_is_reported_as_a_change_of_state(self):
+    def test_a_click_in_the_plugins_own_editor_writes_the_port_within_a_gesture(self):
         # The middle of the PAD button in the 405 x 540 editor, which the host puts at the
         # top left of the screen.
         # Another test on the same display may move the pointer: a click lost that way (no
         # message at all) is repeated.
         for _ in range(3):
-            messages = self.host(self.dir / "click.wav", "--click=290,473")
+            _, messages = self.host("click", "--click=290,473")
             if messages:
                 break
-        # Hosts do not count the plug-in's own patch:Set as an edit; the state change tells
-        # them to mark the session modified.
-        self.assertEqual(messages, [f"1 set {URI}:MODE 3", "1 state-changed"])
-
-    def test_default_preset_restores_the_default_values(self):
-        messages = self.host(self.dir / "preset.wav", f"--preset={URI}:preset1", f"{URI}:AMOUNT=0.7", f"{URI}:MODE=1")
-        self.assertEqual(sorted(messages), [f"1 set {URI}:AMOUNT 0", f"1 set {URI}:MODE 0"])
-
-        hosted = read_samples(self.dir / "preset.wav")
-        defaults = self.render(self.dir / "defaults.wav")
-        perc = self.render(self.dir / "perc.wav", "--mode", "Perc", "--amount", "0.7")
-        settled = 2 * (BLOCK + SETTLED_FRAMES)
-        self.assertLess(max(abs(a - b) for a, b in zip(hosted[settled:], defaults[settled:])), 1e-6)
-        self.assertGreater(max(abs(a - b) for a, b in zip(perc[settled:], defaults[settled:])), 0.01)
+        self.assertEqual(messages, ["1 touch MODE 1", "1 port MODE 3", "1 touch MODE 0"])
 
 
 if __name__ == "__main__":

@@ -74,6 +74,25 @@ TEST_P (SmootherStartTest, JumpsToTheCurrentParametersWithoutARamp)
     EXPECT_EQ (engine.voicingRule.lastAmount, -1.0f);
 }
 
+// Settings a host makes after preparing and before the first block (an LV2 host's ports,
+// a state restored then) apply from the first sample, as if they had been made before.
+TEST_P (SmootherStartTest, TheFirstBlocksSettingsApplyWithoutARamp)
+{
+    const auto& c = GetParam();
+    ReferenceEngine engine;
+    engine.prepare (44100.0, 256, 2, {});
+    auto block = noise (2, 256, 0.1f);
+    engine.process (block, { c.mode, c.amount });
+    auto& smoothers = engine.smoothers;
+
+    EXPECT_NEAR (smoothers.outerDrive.getCurrentValue(), c.outer, 1.0e-4f);
+    EXPECT_NEAR (smoothers.midDrive.getCurrentValue(), c.mid, 1.0e-4f);
+    EXPECT_NEAR (smoothers.extraDrive.getCurrentValue(), c.extra, 1.0e-3f);
+    EXPECT_NEAR (smoothers.amount.getCurrentValue(), c.amount, 1.0e-6f);
+    for (auto* smoother : { &smoothers.outerDrive, &smoothers.midDrive, &smoothers.extraDrive, &smoothers.amount })
+        EXPECT_FALSE (smoother->isSmoothing());
+}
+
 INSTANTIATE_TEST_SUITE_P (Starts,
                           SmootherStartTest,
                           testing::Values (StartCase { 0, 0.4f, 2.0f, 1.2f, 1.0f }, StartCase { 4, 1.0f, 1.0f, 1.0f, 9.886f }));
@@ -95,6 +114,8 @@ TEST_P (RampLengthTest, AmountRampsLinearlyOver30Milliseconds)
     ReferenceEngine engine;
     engine.prepare (rate, 64, 2, { 0, 0.0f });
     auto& smoothers = engine.smoothers;
+    auto first = noise (2, 64, 0.1f);
+    engine.process (first, { 0, 0.0f }); // the first block's settings apply at once
 
     const Settings full { 0, 1.0f };
     auto signal = noise (2, 64, 0.1f);
@@ -155,6 +176,7 @@ TEST (VoicingRuleTest, EnteringExtraRampsTheDrives)
     const auto& smoothers = engine.smoothers;
 
     auto signal = noise (2, 64, 0.1f);
+    engine.process (signal, { 0, 1.0f }); // the first block's settings apply at once
     engine.process (signal, { 4, 1.0f });
 
     const auto progress = 128.0f / 2646.0f;
@@ -201,6 +223,24 @@ TEST (ProcessBlockTest, EmptyBlockKeepsTheLevelAndMidiIsUntouched)
         EXPECT_EQ (event.getMessage().getDescription(), (*expected).getMessage().getDescription());
         ++expected;
     }
+}
+
+TEST (ProcessBlockTest, SettingsMadeBeforeTheFirstBlockPlayFromItsFirstSample)
+{
+    HarloAudioProcessor setBefore, setAfter;
+    setRaw (setBefore, amountId, 0.9f);
+    setRaw (setBefore, modeId, 3.0f);
+    prepare (setBefore, 44100.0, 256);
+    prepare (setAfter, 44100.0, 256);
+    setRaw (setAfter, amountId, 0.9f);
+    setRaw (setAfter, modeId, 3.0f);
+
+    auto expected = noise (2, 4096, 0.8f);
+    auto played = expected;
+    processInBlocks (setBefore, expected, 256);
+    processInBlocks (setAfter, played, 256);
+
+    EXPECT_TRUE (sameSamples (played, expected));
 }
 
 TEST (ProcessBlockTest, StereoChannelsAreProcessedIndependently)

@@ -1,24 +1,23 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// A minimal LV2 host on Debian's lilv: loads a plug-in by URI from LV2_PATH, sets its
-// patch parameters with patch:Set messages in the first block, and renders a sound file.
-// --preset=URI applies a preset after the first block; --get asks for the parameters with
-// patch:Get in the second; --click=X,Y opens the plug-in's own UI in a window on the X display
-// and clicks it there after the first block, as a user would. --minimal offers only urid:map
-// and the options (no optional feature), refuses a plug-in that requires more, as such hosts
-// do, and runs blocks four times the maximum it announced, as a host that does not promise
-// bounded blocks may. Every message the plug-in sends is printed, one a line:
-// "BLOCK set PROPERTY VALUE" or "BLOCK state-changed".
-// Usage: lv2-patch-host URI INPUT OUTPUT BLOCK [--preset=URI] [--get] [--click=X,Y] [--minimal] [PARAMETER-URI=VALUE ...]
+// A minimal LV2 host on Debian's lilv, as effect boxes and console hosts are: loads a plug-in
+// by URI from LV2_PATH, sets its input control ports by symbol and renders a sound file.
+// SYMBOL=VALUE sets a port before the plug-in is activated; @N:SYMBOL=VALUE sets it before
+// block N. --state=FOLDER restores a saved state (its state.ttl) before activation, and
+// --preset=URI a preset after the first block, each setting the ports it holds as hosts do.
+// --click=X,Y opens the plug-in's own UI in a window on the X display and clicks it there after
+// the first block, as a user would; the UI's port writes reach the ports. --minimal offers only
+// urid:map and the options (no optional feature), refuses a plug-in that requires more, as such
+// hosts do, and runs blocks four times the maximum it announced, as a host that does not
+// promise bounded blocks may. What the UI sends is printed, one a line: "BLOCK port SYMBOL
+// VALUE" or "BLOCK touch SYMBOL 1|0".
+// Usage: lv2-port-host URI INPUT OUTPUT BLOCK [--state=FOLDER] [--preset=URI] [--click=X,Y] [--minimal] [[@N:]SYMBOL=VALUE ...]
 #include <dlfcn.h>
 #include <lilv/lilv.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
-#include <lv2/atom/forge.h>
+#include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
-#include <lv2/atom/util.h>
-#include <lv2/patch/patch.h>
-#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <sndfile.h>
 // Last: Xlib defines macros (Bool, Status) that would break the LV2 headers.
@@ -60,7 +59,7 @@ private:
 
 int fail (const std::string& message)
 {
-    std::fprintf (stderr, "lv2-patch-host: %s\n", message.c_str());
+    std::fprintf (stderr, "lv2-port-host: %s\n", message.c_str());
     return 1;
 }
 
@@ -74,7 +73,7 @@ struct AtomBuffer
 };
 
 constexpr auto presetOption = "--preset=";
-constexpr auto getOption = "--get";
+constexpr auto stateOption = "--state=";
 constexpr auto clickOption = "--click=";
 constexpr auto minimalOption = "--minimal";
 // A minimal host's blocks are this many times the maximum block length it announces.
@@ -84,13 +83,64 @@ constexpr auto uiOpenTime = std::chrono::milliseconds (500);
 constexpr auto uiClickTime = std::chrono::milliseconds (500);
 constexpr auto uiIdleInterval = std::chrono::milliseconds (10);
 
-/** The plug-in's own UI in a top-level window, driven through its idle interface. */
+/** The plug-in's input control ports, by index and by symbol, and the values the host gives them. */
+class ControlPorts
+{
+public:
+    void add (uint32_t index, const char* symbol, float initial)
+    {
+        values.emplace (index, initial);
+        indices.emplace (symbol, index);
+        symbols.emplace (index, symbol);
+    }
+
+    float* buffer (uint32_t index) { return &values.at (index); }
+
+    bool set (const std::string& symbol, float value)
+    {
+        const auto it = indices.find (symbol);
+        if (it == indices.end())
+            return false;
+        values.at (it->second) = value;
+        return true;
+    }
+
+    const char* symbolOf (uint32_t index) const
+    {
+        const auto it = symbols.find (index);
+        return it != symbols.end() ? it->second.c_str() : "?";
+    }
+
+    /** lilv's callback for the port values a state or preset holds, typed as their Turtle
+        numbers are (a whole number is an atom:Int). */
+    static void setFromState (const char* symbol, void* self, const void* value, uint32_t size, uint32_t type)
+    {
+        auto& ports = *static_cast<ControlPorts*> (self);
+        if (size == sizeof (float) && type == ports.floatType)
+            ports.set (symbol, *static_cast<const float*> (value));
+        else if (size == sizeof (double) && type == ports.doubleType)
+            ports.set (symbol, static_cast<float> (*static_cast<const double*> (value)));
+        else if (size == sizeof (int32_t) && type == ports.intType)
+            ports.set (symbol, static_cast<float> (*static_cast<const int32_t*> (value)));
+    }
+
+    uint32_t floatType = 0, doubleType = 0, intType = 0;
+    size_t block = 0; // the block about to run, for what the UI prints
+
+private:
+    std::map<uint32_t, float> values; // std::map: its elements never move, so buffers stay put
+    std::map<std::string, uint32_t> indices;
+    std::map<uint32_t, std::string> symbols;
+};
+
+/** The plug-in's own UI in a top-level window, driven through its idle interface; its port
+    writes reach the control ports, and are printed with its touches. */
 class PluginUi
 {
 public:
     /** The display must be open before the plug-in is instantiated: see openDisplay(). */
-    PluginUi (Display* displayToUse, const LilvPlugin* plugin, LilvInstance* instance, UridMap& urids, const LV2_Feature* mapFeature)
-        : display (displayToUse)
+    PluginUi (Display* displayToUse, const LilvPlugin* plugin, LilvInstance* instance, const LV2_Feature* mapFeature, ControlPorts& controlPorts)
+        : display (displayToUse), ports (controlPorts)
     {
         LilvUIs* uis = lilv_plugin_get_uis (plugin);
         const LilvUI* ui = uis != nullptr ? lilv_uis_get (uis, lilv_uis_begin (uis)) : nullptr;
@@ -116,12 +166,12 @@ public:
             const LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance) };
             const LV2_Feature parent { LV2_UI__parent, reinterpret_cast<void*> (window) };
             const LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
-            const LV2_Feature* features[] = { mapFeature, &instanceAccess, &parent, &idleFeature, nullptr };
+            const LV2_Feature touchFeature { LV2_UI__touch, &touch };
+            const LV2_Feature* features[] = { mapFeature, &instanceAccess, &parent, &idleFeature, &touchFeature, nullptr };
             LV2UI_Widget widget = nullptr;
 
             if (descriptor != nullptr)
-                handle = descriptor->instantiate (descriptor, lilv_node_as_uri (lilv_plugin_get_uri (plugin)), bundle,
-                                                  [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, &urids, &widget, features);
+                handle = descriptor->instantiate (descriptor, lilv_node_as_uri (lilv_plugin_get_uri (plugin)), bundle, write, &ports, &widget, features);
 
             if (handle != nullptr && descriptor->extension_data != nullptr)
                 idle = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
@@ -186,7 +236,25 @@ private:
         }
     }
 
+    static void write (LV2UI_Controller controller, uint32_t index, uint32_t size, uint32_t protocol, const void* buffer)
+    {
+        auto& ports = *static_cast<ControlPorts*> (controller);
+        if (protocol != 0 || size != sizeof (float))
+            return;
+        const auto value = *static_cast<const float*> (buffer);
+        std::printf ("%zu port %s %g\n", ports.block, ports.symbolOf (index), static_cast<double> (value));
+        *ports.buffer (index) = value;
+    }
+
+    static void touched (LV2UI_Feature_Handle controller, uint32_t index, bool grabbed)
+    {
+        const auto& ports = *static_cast<ControlPorts*> (controller);
+        std::printf ("%zu touch %s %d\n", ports.block, ports.symbolOf (index), grabbed ? 1 : 0);
+    }
+
     Display* display;
+    ControlPorts& ports;
+    LV2UI_Touch touch { &ports, touched };
     Window window = 0;
     void* library = nullptr;
     const LV2UI_Descriptor* descriptor = nullptr;
@@ -194,51 +262,43 @@ private:
     const LV2UI_Idle_Interface* idle = nullptr;
 };
 
-/** The plug-in's messages of one block, printed for the caller to check. */
-void printMessages (size_t block, const LV2_Atom_Sequence* sequence, UridMap& urids)
+/** A port setting from the command line: before activation (block -1) or before block N. */
+struct Assignment
 {
-    const auto patchSet = urids.map (LV2_PATCH__Set);
-    const auto patchProperty = urids.map (LV2_PATCH__property);
-    const auto patchValue = urids.map (LV2_PATCH__value);
-    const auto stateChanged = urids.map (LV2_STATE__StateChanged);
-    const auto objectType = urids.map (LV2_ATOM__Object);
-    const auto intType = urids.map (LV2_ATOM__Int);
-    const auto floatType = urids.map (LV2_ATOM__Float);
-    const auto uridType = urids.map (LV2_ATOM__URID);
+    long block;
+    std::string symbol;
+    float value;
+};
 
-    LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+Assignment parseAssignment (const std::string& text)
+{
+    long block = -1;
+    auto rest = text;
+    if (! rest.empty() && rest[0] == '@')
     {
-        if (event->body.type != objectType)
-            continue;
-
-        const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
-
-        if (object->body.otype == stateChanged)
-            std::printf ("%zu state-changed\n", block);
-
-        if (object->body.otype != patchSet)
-            continue;
-
-        const LV2_Atom* property = nullptr;
-        const LV2_Atom* value = nullptr;
-        lv2_atom_object_get (object, patchProperty, &property, patchValue, &value, 0);
-
-        if (property == nullptr || property->type != uridType || value == nullptr)
-            continue;
-
-        const auto* name = urids.unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
-        if (value->type == intType)
-            std::printf ("%zu set %s %d\n", block, name, reinterpret_cast<const LV2_Atom_Int*> (value)->body);
-        else if (value->type == floatType)
-            std::printf ("%zu set %s %g\n", block, name, static_cast<double> (reinterpret_cast<const LV2_Atom_Float*> (value)->body));
+        const auto colon = rest.find (':');
+        block = std::strtol (rest.c_str() + 1, nullptr, 10);
+        rest = rest.substr (colon + 1);
     }
+    const auto equals = rest.rfind ('=');
+    return { block, rest.substr (0, equals), std::strtof (rest.c_str() + equals + 1, nullptr) };
+}
+
+/** Restores a saved state or a preset, its port values included, as jalv and lv2file do. */
+bool restore (LilvState* state, LilvInstance* instance, ControlPorts& ports, const LV2_Feature* const* features)
+{
+    if (state == nullptr)
+        return false;
+    lilv_state_restore (state, instance, ControlPorts::setFromState, &ports, 0, features);
+    lilv_state_free (state);
+    return true;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
     if (argc < 5)
-        return fail ("usage: lv2-patch-host URI INPUT OUTPUT BLOCK [--preset=URI] [--get] [PARAMETER-URI=VALUE ...]");
+        return fail ("usage: lv2-port-host URI INPUT OUTPUT BLOCK [--state=FOLDER] [--preset=URI] [--click=X,Y] [--minimal] [[@N:]SYMBOL=VALUE ...]");
 
     const auto blockSize = std::atoi (argv[4]);
     if (blockSize <= 0)
@@ -254,16 +314,29 @@ int main (int argc, char** argv)
     sf_readf_float (input, interleaved.data(), info.frames);
     sf_close (input);
 
-    const auto hasOption = [&] (const char* option)
+    const char* presetUri = nullptr;
+    const char* stateFolder = nullptr;
+    const char* clickAt = nullptr;
+    bool minimal = false;
+    std::vector<Assignment> assignments;
+
+    for (int arg = 5; arg < argc; ++arg)
     {
-        for (int arg = 5; arg < argc; ++arg)
-            if (std::strncmp (argv[arg], option, std::strlen (option)) == 0)
-                return true;
-        return false;
-    };
-    const auto wantsClick = hasOption (clickOption);
-    const auto minimal = hasOption (minimalOption);
-    const std::unique_ptr<Display, decltype (&XCloseDisplay)> display (wantsClick ? PluginUi::openDisplay() : nullptr, &XCloseDisplay);
+        const auto option = [&] (const char* name) { return std::strncmp (argv[arg], name, std::strlen (name)) == 0 ? argv[arg] + std::strlen (name) : nullptr; };
+
+        if (const auto* value = option (presetOption))
+            presetUri = value;
+        else if (const auto* folder = option (stateOption))
+            stateFolder = folder;
+        else if (const auto* at = option (clickOption))
+            clickAt = at;
+        else if (std::strcmp (argv[arg], minimalOption) == 0)
+            minimal = true;
+        else
+            assignments.push_back (parseAssignment (argv[arg]));
+    }
+
+    const std::unique_ptr<Display, decltype (&XCloseDisplay)> display (clickAt != nullptr ? PluginUi::openDisplay() : nullptr, &XCloseDisplay);
 
     LilvWorld* world = lilv_world_new();
     lilv_world_load_all (world);
@@ -309,9 +382,12 @@ int main (int argc, char** argv)
 
     const auto numPorts = lilv_plugin_get_num_ports (plugin);
     std::vector<std::vector<float>> audioIn, audioOut;
-    std::vector<float> controls (numPorts, 0.0f);
+    ControlPorts controls;
+    controls.floatType = urids.map (LV2_ATOM__Float);
+    controls.doubleType = urids.map (LV2_ATOM__Double);
+    controls.intType = urids.map (LV2_ATOM__Int);
+    std::vector<float> controlOutputs (numPorts, 0.0f);
     AtomBuffer atomIn (65536), atomOut (65536);
-    bool atomOutConnected = false;
 
     for (uint32_t i = 0; i < numPorts; ++i)
     {
@@ -324,83 +400,42 @@ int main (int argc, char** argv)
             list.emplace_back (static_cast<size_t> (blockSize), 0.0f);
             lilv_instance_connect_port (instance, i, list.back().data());
         }
-        else if (lilv_port_is_a (plugin, port, controlClass))
+        else if (lilv_port_is_a (plugin, port, controlClass) && isInput)
         {
             LilvNode* def = nullptr;
             lilv_port_get_range (plugin, port, &def, nullptr, nullptr);
-            controls[i] = def != nullptr ? lilv_node_as_float (def) : 0.0f;
+            controls.add (i, lilv_node_as_string (lilv_port_get_symbol (plugin, port)), def != nullptr ? lilv_node_as_float (def) : 0.0f);
             lilv_node_free (def);
-            lilv_instance_connect_port (instance, i, &controls[i]);
+            lilv_instance_connect_port (instance, i, controls.buffer (i));
+        }
+        else if (lilv_port_is_a (plugin, port, controlClass))
+        {
+            lilv_instance_connect_port (instance, i, &controlOutputs[i]);
         }
         else if (lilv_port_is_a (plugin, port, atomClass))
         {
             lilv_instance_connect_port (instance, i, isInput ? atomIn.sequence() : atomOut.sequence());
-            atomOutConnected = atomOutConnected || ! isInput;
         }
     }
 
     if (audioIn.size() != channels || audioOut.size() != channels)
         return fail ("the file's channels do not match the plug-in's audio ports");
 
-    const char* presetUri = nullptr;
-    const char* clickAt = nullptr;
-    bool askForParameters = false;
-    std::vector<std::string> assignments;
-
-    for (int arg = 5; arg < argc; ++arg)
+    const auto applyAssignments = [&] (long block)
     {
-        if (std::strncmp (argv[arg], presetOption, std::strlen (presetOption)) == 0)
-            presetUri = argv[arg] + std::strlen (presetOption);
-        else if (std::strcmp (argv[arg], getOption) == 0)
-            askForParameters = true;
-        else if (std::strncmp (argv[arg], clickOption, std::strlen (clickOption)) == 0)
-            clickAt = argv[arg] + std::strlen (clickOption);
-        else if (std::strcmp (argv[arg], minimalOption) == 0)
-            continue;
-        else
-            assignments.emplace_back (argv[arg]);
-    }
-
-    LV2_Atom_Forge forge;
-    lv2_atom_forge_init (&forge, &urids.mapFeatureData);
-
-    const auto writeMessages = [&] (bool withParameters, bool withGet)
-    {
-        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atomIn.sequence()), atomIn.capacity());
-        LV2_Atom_Forge_Frame sequenceFrame;
-        lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
-
-        for (size_t i = 0; withParameters && i < assignments.size(); ++i)
-        {
-            const auto& assignment = assignments[i];
-            const auto equals = assignment.rfind ('=');
-            const auto property = assignment.substr (0, equals);
-            const auto value = std::strtof (assignment.c_str() + equals + 1, nullptr);
-
-            LV2_Atom_Forge_Frame objectFrame;
-            lv2_atom_forge_frame_time (&forge, 0);
-            lv2_atom_forge_object (&forge, &objectFrame, 0, urids.map (LV2_PATCH__Set));
-            lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__property));
-            lv2_atom_forge_urid (&forge, urids.map (property.c_str()));
-            lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__value));
-            lv2_atom_forge_float (&forge, value);
-            lv2_atom_forge_pop (&forge, &objectFrame);
-        }
-
-        if (withGet)
-        {
-            LV2_Atom_Forge_Frame objectFrame;
-            lv2_atom_forge_frame_time (&forge, 0);
-            lv2_atom_forge_object (&forge, &objectFrame, 0, urids.map (LV2_PATCH__Get));
-            lv2_atom_forge_pop (&forge, &objectFrame);
-        }
-
-        lv2_atom_forge_pop (&forge, &sequenceFrame);
-
-        // The output port's buffer is handed over empty, its size the space available.
-        atomOut.sequence()->atom.type = urids.map (LV2_ATOM__Chunk);
-        atomOut.sequence()->atom.size = atomOut.capacity() - static_cast<uint32_t> (sizeof (LV2_Atom));
+        for (const auto& assignment : assignments)
+            if (assignment.block == block && ! controls.set (assignment.symbol, assignment.value))
+                return false;
+        return true;
     };
+
+    if (! applyAssignments (-1))
+        return fail ("no input control port has that symbol");
+
+    if (stateFolder != nullptr
+        && ! restore (lilv_state_new_from_file (world, &urids.mapFeatureData, nullptr, (std::string (stateFolder) + "/state.ttl").c_str()),
+                      instance, controls, features))
+        return fail (std::string ("no state in ") + stateFolder);
 
     lilv_instance_activate (instance);
 
@@ -410,13 +445,15 @@ int main (int argc, char** argv)
     std::unique_ptr<PluginUi> pluginUi;
     if (clickAt != nullptr)
     {
-        pluginUi = std::make_unique<PluginUi> (display.get(), plugin, instance, urids, &mapFeature);
+        pluginUi = std::make_unique<PluginUi> (display.get(), plugin, instance, &mapFeature, controls);
         if (! pluginUi->isOpen())
             return fail ("the plug-in's UI did not open");
     }
 
     for (size_t start = 0, block = 0; start < frames; start += static_cast<size_t> (blockSize), ++block)
     {
+        controls.block = block;
+
         if (block == 1 && pluginUi != nullptr)
         {
             const auto comma = std::strchr (clickAt, ',');
@@ -427,24 +464,26 @@ int main (int argc, char** argv)
         if (block == 1 && presetUri != nullptr)
         {
             LilvNode* presetNode = lilv_new_uri (world, presetUri);
-            LilvState* preset = lilv_state_new_from_world (world, &urids.mapFeatureData, presetNode);
+            const auto restored = restore (lilv_state_new_from_world (world, &urids.mapFeatureData, presetNode), instance, controls, features);
             lilv_node_free (presetNode);
-            if (preset == nullptr)
+            if (! restored)
                 return fail (std::string ("preset not found: ") + presetUri);
-            lilv_state_restore (preset, instance, nullptr, nullptr, 0, features);
-            lilv_state_free (preset);
         }
+
+        if (! applyAssignments (static_cast<long> (block)))
+            return fail ("no input control port has that symbol");
 
         const auto length = std::min (static_cast<size_t> (blockSize), frames - start);
         for (size_t ch = 0; ch < channels; ++ch)
             for (size_t i = 0; i < length; ++i)
                 audioIn[ch][i] = interleaved[(start + i) * channels + ch];
 
-        writeMessages (block == 0, block == 1 && askForParameters);
-        lilv_instance_run (instance, static_cast<uint32_t> (length));
+        // An empty sequence in, and the output port's whole space offered.
+        atomIn.sequence()->atom = { static_cast<uint32_t> (sizeof (LV2_Atom_Sequence_Body)), urids.map (LV2_ATOM__Sequence) };
+        atomIn.sequence()->body = { 0, 0 };
+        atomOut.sequence()->atom = { atomOut.capacity() - static_cast<uint32_t> (sizeof (LV2_Atom)), urids.map (LV2_ATOM__Chunk) };
 
-        if (atomOutConnected)
-            printMessages (block, atomOut.sequence(), urids);
+        lilv_instance_run (instance, static_cast<uint32_t> (length));
 
         for (size_t ch = 0; ch < channels; ++ch)
             for (size_t i = 0; i < length; ++i)
@@ -465,5 +504,5 @@ int main (int argc, char** argv)
     for (auto* node : { uri, audioClass, inputClass, controlClass, atomClass })
         lilv_node_free (node);
     lilv_world_free (world);
-    return atomOutConnected ? 0 : fail ("the plug-in has no atom output port");
+    return 0;
 }
