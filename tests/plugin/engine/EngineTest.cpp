@@ -55,6 +55,17 @@ struct StartCase
 
 class SmootherStartTest : public testing::TestWithParam<StartCase>
 {
+protected:
+    /** The smoothers hold the case's values, with no ramp under way. */
+    static void expectSettled (const kalvo::DriveSmoothers& smoothers, const StartCase& c)
+    {
+        EXPECT_NEAR (smoothers.outerDrive.getCurrentValue(), c.outer, 1.0e-4f);
+        EXPECT_NEAR (smoothers.midDrive.getCurrentValue(), c.mid, 1.0e-4f);
+        EXPECT_NEAR (smoothers.extraDrive.getCurrentValue(), c.extra, 1.0e-3f);
+        EXPECT_NEAR (smoothers.amount.getCurrentValue(), c.amount, 1.0e-6f);
+        for (auto* smoother : { &smoothers.outerDrive, &smoothers.midDrive, &smoothers.extraDrive, &smoothers.amount })
+            EXPECT_FALSE (smoother->isSmoothing());
+    }
 };
 
 TEST_P (SmootherStartTest, JumpsToTheCurrentParametersWithoutARamp)
@@ -62,14 +73,8 @@ TEST_P (SmootherStartTest, JumpsToTheCurrentParametersWithoutARamp)
     const auto& c = GetParam();
     ReferenceEngine engine;
     engine.prepare (44100.0, 256, 2, { c.mode, c.amount });
-    auto& smoothers = engine.smoothers;
 
-    EXPECT_NEAR (smoothers.outerDrive.getCurrentValue(), c.outer, 1.0e-4f);
-    EXPECT_NEAR (smoothers.midDrive.getCurrentValue(), c.mid, 1.0e-4f);
-    EXPECT_NEAR (smoothers.extraDrive.getCurrentValue(), c.extra, 1.0e-3f);
-    EXPECT_NEAR (smoothers.amount.getCurrentValue(), c.amount, 1.0e-6f);
-    for (auto* smoother : { &smoothers.outerDrive, &smoothers.midDrive, &smoothers.extraDrive, &smoothers.amount })
-        EXPECT_FALSE (smoother->isSmoothing());
+    expectSettled (engine.smoothers, c);
     EXPECT_EQ (engine.voicingRule.lastMode, -1);
     EXPECT_EQ (engine.voicingRule.lastAmount, -1.0f);
 }
@@ -83,14 +88,8 @@ TEST_P (SmootherStartTest, TheFirstBlocksSettingsApplyWithoutARamp)
     engine.prepare (44100.0, 256, 2, {});
     auto block = noise (2, 256, 0.1f);
     engine.process (block, { c.mode, c.amount });
-    auto& smoothers = engine.smoothers;
 
-    EXPECT_NEAR (smoothers.outerDrive.getCurrentValue(), c.outer, 1.0e-4f);
-    EXPECT_NEAR (smoothers.midDrive.getCurrentValue(), c.mid, 1.0e-4f);
-    EXPECT_NEAR (smoothers.extraDrive.getCurrentValue(), c.extra, 1.0e-3f);
-    EXPECT_NEAR (smoothers.amount.getCurrentValue(), c.amount, 1.0e-6f);
-    for (auto* smoother : { &smoothers.outerDrive, &smoothers.midDrive, &smoothers.extraDrive, &smoothers.amount })
-        EXPECT_FALSE (smoother->isSmoothing());
+    expectSettled (engine.smoothers, c);
 }
 
 INSTANTIATE_TEST_SUITE_P (Starts,
