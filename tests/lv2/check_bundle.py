@@ -195,6 +195,10 @@ def main(bundle):
                   for symbol in objects(graph, p, LV2 + "symbol") for value in objects(graph, p, PSET_VALUE)}
         check({k: float(v) for k, v in values.items()} == {"AMOUNT": 0.0, "MODE": 0.0},
               f"preset {preset} holds the port values {values}")
+        # Ardour sets a port from a preset only from a float, which a whole number is not.
+        kinds = [kind for p in objects(graph, preset, LV2 + "port") for s, predicate, (_, kind) in typed
+                 if s == p and predicate == PSET_VALUE]
+        check(len(kinds) == 2 and XSD_INTEGER not in kinds, f"preset {preset}'s port values are typed {kinds}")
 
     for failure in failures:
         print("FAIL:", failure)
