@@ -213,6 +213,19 @@ add_test(NAME Version
         "${CMAKE_CURRENT_SOURCE_DIR}/CHANGELOG.md" "$<TARGET_FILE_DIR:Kalvo_VST3>/../.." "$<TARGET_FILE_DIR:Kalvo_LV2>"
         "$<TARGET_FILE:kalvo_render>" "${KALVO_PACKAGE_DIR}/audio.kalvo.kalvo.metainfo.xml")
 
+# The README's and docs/' examples run as a reader runs them (kalvo-render with the built
+# renderer, the Python and Dask code with the built module), their links followed, and the
+# README's install path taken with packages made from this build folder.
+set(KALVO_DOCS_TEST_ENVIRONMENT
+    "PYTHONPATH=${CMAKE_CURRENT_BINARY_DIR}/python;PYTHONDONTWRITEBYTECODE=1;KALVO_RENDER=$<TARGET_FILE:kalvo_render>"
+    "KALVO_BUILD=${CMAKE_CURRENT_BINARY_DIR};KALVO_VERSION=${PROJECT_VERSION}")
+foreach(suite Examples Install Links)
+    string(TOLOWER ${suite} kalvo_docs_file)
+    add_test(NAME Docs.${suite}
+        COMMAND Python3::Interpreter -m pytest -q -p no:cacheprovider "${CMAKE_CURRENT_SOURCE_DIR}/tests/docs/test_doc_${kalvo_docs_file}.py")
+    set_tests_properties(Docs.${suite} PROPERTIES ENVIRONMENT "${KALVO_DOCS_TEST_ENVIRONMENT}" TIMEOUT 600)
+endforeach()
+
 # A cross build's test programs, each with a launcher in emulated/ that runs it through the
 # emulator, for the tests that take a program to run (scripts/test-arm64.sh).
 if(CMAKE_CROSSCOMPILING_EMULATOR)
