@@ -199,13 +199,21 @@ add_test(NAME Standalone.Jack
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/standalone/test_standalone_jack.py"
         "$<TARGET_FILE:Kalvo_Standalone>" "$<TARGET_FILE:kalvo_render>")
 
-# The Debian package and the tarball, made by scripts/package.sh from this build folder's
-# artefacts, unpacked and used: lv2ls, the installed kalvo-render, the host tests on the
+# The Debian packages and the tarball, made once by scripts/package.sh from this build
+# folder's artefacts (what it prints, lintian's report among it, beside them) for the tests
+# that take them.
+set(KALVO_MADE_PACKAGES "${CMAKE_CURRENT_BINARY_DIR}/made-packages")
+add_test(NAME Packages.Make
+    COMMAND bash -c "rm -rf \"$1\" && \"$0\" \"$2\" \"$1\" > \"$1.log\" || { cat \"$1.log\"; exit 1; }"
+        "${CMAKE_CURRENT_SOURCE_DIR}/scripts/package.sh" "${KALVO_MADE_PACKAGES}" "${CMAKE_CURRENT_BINARY_DIR}")
+set_tests_properties(Packages.Make PROPERTIES FIXTURES_SETUP made_packages TIMEOUT 900)
+
+# The packages unpacked and used: lv2ls, the installed kalvo-render, the host tests on the
 # installed bundles; lintian without errors or hardening tags, the licences, the metainfo.
 add_test(NAME Package
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/package/test_package.py"
-        "${CMAKE_CURRENT_SOURCE_DIR}/scripts/package.sh" "${CMAKE_CURRENT_BINARY_DIR}" "$<TARGET_FILE:kalvo_host_tests>"
-        "${PROJECT_VERSION}")
+        "${KALVO_MADE_PACKAGES}" "${CMAKE_CURRENT_BINARY_DIR}" "$<TARGET_FILE:kalvo_host_tests>" "${PROJECT_VERSION}")
+set_tests_properties(Package PROPERTIES FIXTURES_REQUIRED made_packages)
 
 # The project's version wherever KALVO shows one.
 add_test(NAME Version
@@ -218,13 +226,14 @@ add_test(NAME Version
 # README's install path taken with packages made from this build folder.
 set(KALVO_DOCS_TEST_ENVIRONMENT
     "PYTHONPATH=${CMAKE_CURRENT_BINARY_DIR}/python;PYTHONDONTWRITEBYTECODE=1;KALVO_RENDER=$<TARGET_FILE:kalvo_render>"
-    "KALVO_BUILD=${CMAKE_CURRENT_BINARY_DIR};KALVO_VERSION=${PROJECT_VERSION}")
+    "KALVO_BUILD=${CMAKE_CURRENT_BINARY_DIR};KALVO_VERSION=${PROJECT_VERSION};KALVO_PACKAGES=${KALVO_MADE_PACKAGES}")
 foreach(suite Examples Install Links)
     string(TOLOWER ${suite} kalvo_docs_file)
     add_test(NAME Docs.${suite}
         COMMAND Python3::Interpreter -m pytest -q -p no:cacheprovider "${CMAKE_CURRENT_SOURCE_DIR}/tests/docs/test_doc_${kalvo_docs_file}.py")
     set_tests_properties(Docs.${suite} PROPERTIES ENVIRONMENT "${KALVO_DOCS_TEST_ENVIRONMENT}" TIMEOUT 600)
 endforeach()
+set_tests_properties(Docs.Install PROPERTIES FIXTURES_REQUIRED made_packages)
 
 # A cross build's test programs, each with a launcher in emulated/ that runs it through the
 # emulator, for the tests that take a program to run (scripts/test-arm64.sh).

@@ -7,6 +7,7 @@ on the README's first render example."""
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import tarfile
 from pathlib import Path
@@ -16,6 +17,7 @@ import pytest
 from doc_blocks import README, ROOT, assert_rendered, audio_files, commands, make_inputs, marked, marked_list, written_since
 
 BUILD = Path(os.environ["KALVO_BUILD"])
+PACKAGES = Path(os.environ["KALVO_PACKAGES"])
 VERSION = os.environ["KALVO_VERSION"]
 ARCH = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True, check=True).stdout.strip()
 # The README names amd64's files; on another machine the same names carry its architecture.
@@ -46,9 +48,8 @@ def installed(tmp_path_factory):
     for command in commands(only_block("install-deb")) + inline:
         words = shlex.split(command)
         if words == ["scripts/package.sh"]:
-            result = subprocess.run([str(ROOT / "scripts/package.sh"), str(BUILD), str(folder / "out/packages")],
-                                    capture_output=True, text=True)
-            assert result.returncode == 0, result.stdout[-3000:] + result.stderr[-3000:]
+            # The packages the build's test run made once with it, for every test that takes them.
+            shutil.copytree(PACKAGES, folder / "out/packages")
         elif words[:3] == ["sudo", "apt", "install"]:
             for package in words[3:]:
                 deb = folder / native(package)

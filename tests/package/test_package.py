@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: AGPL-3.0-or-later
-"""Builds the packages from a build folder with scripts/package.sh, unpacks the Debian
-packages kalvo and python3-kalvo into a scratch root and uses what they installed: lv2ls finds the plug-in, its
+"""Takes the packages scripts/package.sh made from the build folder BUILD (into PACKAGES, with
+what it printed in PACKAGES.log), unpacks the Debian packages kalvo and python3-kalvo into a scratch root and uses what they installed: lv2ls finds the plug-in, its
 kalvo-render renders, and the host tests load both bundles from there. Also checks what
 makes it a proper package: everything the install rules install ships, its name and version
 are the project's, lintian finds no error and no unhardened binary, the copyright file
@@ -20,7 +20,7 @@ from pathlib import Path
 import numpy as np
 import soundfile
 
-PACKAGE_SCRIPT, BUILD, HOST_TESTS = (Path(a) for a in sys.argv[1:4])
+PACKAGES, BUILD, HOST_TESTS = (Path(a) for a in sys.argv[1:4])
 VERSION = sys.argv[4]
 del sys.argv[1:5]
 URI = "urn:kalvo-audio:kalvo"
@@ -43,12 +43,10 @@ class PackageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = Path(tempfile.mkdtemp())
-        result = subprocess.run([str(PACKAGE_SCRIPT), str(BUILD), str(cls.dir)], capture_output=True, text=True)
-        assert result.returncode == 0, result.stdout + result.stderr
-        cls.lintian = result.stdout
-        cls.debs = {name: cls.dir / f"{name}_{VERSION}_{ARCH}.deb" for name in ("kalvo", "python3-kalvo")}
+        cls.lintian = PACKAGES.with_name(PACKAGES.name + ".log").read_text()
+        cls.debs = {name: PACKAGES / f"{name}_{VERSION}_{ARCH}.deb" for name in ("kalvo", "python3-kalvo")}
         cls.deb = cls.debs["kalvo"]
-        cls.tarball = cls.dir / f"kalvo-{VERSION}-linux-{ARCH}.tar.gz"
+        cls.tarball = PACKAGES / f"kalvo-{VERSION}-linux-{ARCH}.tar.gz"
         cls.root = cls.dir / "root"
         for deb in cls.debs.values():
             subprocess.run(["dpkg-deb", "-x", str(deb), str(cls.root)], check=True)
