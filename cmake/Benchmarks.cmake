@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
-# Benchmarks (not tests): run them by hand, see the README. Each shares one main, which keeps
+# Benchmarks (not tests): run them by hand, see docs/benchmarks.md. Each shares one main, which keeps
 # JUCE's message manager and fonts up for the whole run.
 find_package(benchmark QUIET)
 

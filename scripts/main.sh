@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Sets up everything, builds the Release plug-ins and tools (with LTO; the benchmarks are
-# left to their own command, see the README), then renders a synthesised clip through every
+# left to their own command, see docs/benchmarks.md), then renders a synthesised clip through every
 # mode into out/demo with an overview picture, and measures KALVO's curves into
 # out/measurements.
 set -euo pipefail
