@@ -7,10 +7,11 @@
 --   reopen DIR NAME REPORT: loads, lets the plug-in run, reports what Ardour shows and the
 --     presets it lists, saves; then bypasses KALVO as Ardour's bypass button does, unmutes
 --     "Dry" and saves that as the snapshot "bypassed";
---   preset DIR NAME PRESET SNAPSHOT AMOUNT MODE REPORT: loads, sets AMOUNT and MODE through
---     Ardour's controls as the session holds them (Ardour shows 0 after loading), applies the
---     plug-in's preset by its label, reports what the controls show then and saves the result
---     as another snapshot;
+--   automate DIR NAME SNAPSHOT REPORT: loads, gives Amount an automation lane that ramps from 0
+--     at the clip's start to 1 at its end, plays it, and saves that as another snapshot;
+--   preset DIR NAME PRESET SNAPSHOT REPORT: loads, reports what the controls show, applies the
+--     plug-in's preset by its label, reports what they show then and saves the result as
+--     another snapshot;
 --   touch DIR NAME LABEL VALUE REPORT: loads, reports what Ardour shows, sets the control with
 --     that label to VALUE (none for "-") as a user would, and saves;
 --   save-preset DIR NAME LABEL REPORT: loads and saves the plug-in's settings as a user preset
@@ -60,12 +61,14 @@ local function control (proc, label)
 	error ("no control labelled " .. label)
 end
 
-local function reportControls (proc)
+local function reportControls (proc, prefix)
 	for _, label in ipairs ({ "Amount", "Mode" }) do
 		local ctrl = control (proc, label)
-		report (label .. ".value", ctrl:get_value ())
-		report (label .. ".integer", ctrl:desc ().integer_step)
-		report (label .. ".enumeration", ctrl:desc ().enumeration)
+		local key = (prefix or "") .. label
+		report (key .. ".value", ctrl:get_value ())
+		report (key .. ".integer", ctrl:desc ().integer_step)
+		report (key .. ".enumeration", ctrl:desc ().enumeration)
+		report (key .. ".upper", ctrl:desc ().upper)
 	end
 end
 
@@ -150,14 +153,34 @@ elseif step == "reopen" then
 	close_session ()
 	finish (reportPath)
 
-elseif step == "preset" then
-	local label, snapshot, amount, mode, reportPath = arg[4], arg[5], tonumber (arg[6]), tonumber (arg[7]), arg[8]
+elseif step == "automate" then
+	local snapshot, reportPath = arg[4], arg[5]
 	startEngine ()
 	assert (load_session (dir, name), "the session did not load")
-	local proc = kalvoProcessor (theTrack ())
-	control (proc, "Amount"):set_value (amount, PBD.GroupControlDisposition.NoGroup)
-	control (proc, "Mode"):set_value (mode, PBD.GroupControlDisposition.NoGroup)
+	local first, last
+	for region in theTrack ():playlist ():region_list ():iter () do
+		first, last = region:position ():samples (), region:position ():samples () + region:length ():samples ()
+	end
+	-- ControlList::add (when, value, with_guards, with_initial) in Ardour 7 and 8: two points, no guards.
+	local ctrl = control (kalvoProcessor (theTrack ()), "Amount")
+	ctrl:alist ():add (Temporal.timepos_t (first), 0, false, true)
+	ctrl:alist ():add (Temporal.timepos_t (last), 1, false, true)
+	ctrl:set_automation_state (ARDOUR.AutoState.Play)
+	report ("ramp.start", first)
+	report ("ramp.end", last)
+	report ("ramp.playing", ctrl:automation_state () == ARDOUR.AutoState.Play)
+	report ("session.start", Session:current_start_sample ())
+	Session:save_state (snapshot, false, false, false, false, false)
+	close_session ()
+	finish (reportPath)
+
+elseif step == "preset" then
+	local label, snapshot, reportPath = arg[4], arg[5], arg[6]
+	startEngine ()
+	assert (load_session (dir, name), "the session did not load")
 	ARDOUR.LuaAPI.usleep (settleMicroseconds)
+	local proc = kalvoProcessor (theTrack ())
+	reportControls (proc, "before.")
 	local pluginObject = proc:to_insert ():plugin (0)
 	assert (pluginObject:load_preset (pluginObject:preset_by_label (label)), "the preset did not load")
 	ARDOUR.LuaAPI.usleep (settleMicroseconds)

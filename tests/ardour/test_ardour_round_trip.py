@@ -5,7 +5,8 @@ stereo track holding a generated clip, KALVO inserted and AMOUNT and MODE set th
 controls; saved, reopened and exported with Ardour's export tool. The export must equal kalvo-render
 at the same settings (latency compensated: lag 0). What Ardour shows and stores is checked too.
 Then KALVO is bypassed as Ardour's bypass button does it, beside a dry track playing the same
-clip: the export must be the two tracks sample-aligned.
+clip: the export must be the two tracks sample-aligned. An automation lane that ramps Amount
+across the clip must be heard, without clicks.
 
 Ardour itself sometimes hangs or aborts (its export about one run in four, with or without any
 plug-in), so each step has a timeout and a bounded number of tries; the tries are reported.
@@ -46,7 +47,9 @@ ARDOUR_LUA, ARDOUR_EXPORT = f"{ARDOUR}-lua", f"{ARDOUR}-export"
 ARDOUR_LIBS = f"/usr/lib/{ARDOUR}"
 VST3_SCANNER = f"{ARDOUR_LIBS}/ardour-vst3-scanner"
 NAME = "roundtrip"
-AMOUNT, MODE_INDEX, MODE_NAME = 0.7, 3, "Pad"
+AMOUNT, MODE_INDEX, MODE_NAME = 0.62, 3, "Pad"
+# The LV2's control ports, by index, as effect boxes drive jalv's console.
+PORTS = {"AMOUNT": 9, "MODE": 10}
 TOLERANCE = 1e-6
 # Ardour 8 ends an export up to a few frames before the clip's end (1 to 3 seen), Ardour 7
 # never: frames an export may lack at its end.
@@ -57,12 +60,22 @@ STEP_TIMEOUT = 60
 EXPORT_TIMEOUT = 45
 TRIES = 3
 URI = "urn:kalvo-audio:kalvo"
-# The label of the user preset Ardour saves for lv2file, and the frames lv2file's output takes to
-# settle: it applies the preset after the plug-in has started with the defaults, so the drives
-# and the wet share ramp for 30 ms (1323 frames) and the ramp's end passes the downsampler
-# (under 100 frames).
+# The label of the user preset Ardour saves for lv2file.
 USER_PRESET = "Round trip"
-PRESET_SETTLE_FRAMES = 1323 + 100
+# The snapshot with Amount's automation lane, and the amounts rendered to compare its export with
+# (interpolated between; steps of 0.05 did as well here, 0.1 did not).
+AUTOMATED = "automated"
+LANE_AMOUNTS = [i / 50 for i in range(51)]
+# How late (or early) the export may follow the lane: searched up to 100 ms either way; the LV2
+# 30 ms late measured (the glide), the VST3 7 ms. How far from the renders along it (6.5e-4 at
+# most measured). The largest step of that difference from one frame to the next: 1.5e-4 in most
+# runs, up to 5.2e-4 where a loud kick meets an amount near 1 (there the output does not follow the
+# amount linearly between the renders); an amount that jumped by 0.02 would step about 1.8e-3 at a
+# typical frame.
+LANE_SEARCH_FRAMES = 4410
+LANE_LATE_FRAMES = 2205
+LANE_TOLERANCE = 2e-3
+LANE_STEP = 1.5e-3
 # jalv records this long; its plug-in ran before the recorder started, so the renderer, which
 # starts fresh, agrees once the crossovers and compressors have forgotten that (0.1 s).
 JALV_SECONDS = 2
@@ -181,6 +194,12 @@ def interleaved(path):
     return soundfile.read(path)[0].ravel()
 
 
+def render(source, target, *options):
+    """kalvo-render's float output for source, with these options."""
+    subprocess.run([str(RENDER), str(source), str(target), "--float", *options], check=True, capture_output=True)
+    return target
+
+
 def max_difference(a, b, lag=0):
     """Largest difference between interleaved stereo a and b shifted by lag frames."""
     frames = min(len(a), len(b)) // 2 - abs(lag)
@@ -242,11 +261,9 @@ class ArdourRoundTrip(unittest.TestCase):
         cls.exported = cls.export("export", NAME)
         cls.exported_bypassed = cls.export("bypassed export", "bypassed")
 
-        clip_file = cls.work / "clip.wav"
-        write_stereo_float(clip_file, cls.left, cls.right)
-        cls.expected = cls.work / "expected.wav"
-        subprocess.run([str(RENDER), str(clip_file), str(cls.expected), "--float",
-                        "--mode", MODE_NAME, "--amount", str(AMOUNT)], check=True, capture_output=True)
+        cls.clip_file = cls.work / "clip.wav"
+        write_stereo_float(cls.clip_file, cls.left, cls.right)
+        cls.expected = render(cls.clip_file, cls.work / "expected.wav", "--mode", MODE_NAME, "--amount", str(AMOUNT))
 
     @classmethod
     def export(cls, label, snapshot):
@@ -322,39 +339,47 @@ class ArdourRoundTrip(unittest.TestCase):
         self.assertEqual(best, 0)
         self.assertLess(whole, TOLERANCE)
 
-    def test_controls_show_the_values(self):
+    def test_controls_show_the_values_when_set_and_after_reopening(self):
         for key in ("Amount.value", "Mode.value", "Amount.integer", "Mode.integer", "Mode.enumeration",
-                    "latency"):
+                    "Mode.upper", "latency"):
             print(f"{FORMAT} {key}: created {self.created.get(key)}, reopened {self.reopened.get(key)}")
-        self.assertAlmostEqual(float(self.created["Amount.value"][0]), AMOUNT, places=6)
-        self.assertEqual(self.created["Amount.integer"], ["false"])
         self.assertEqual(self.created["latency"], ["49"])
-        if FORMAT == "LV2":
-            # Ardour 7 reads no scale points for LV2 patch parameters (a VST3's names come
-            # from the plug-in); an integer one it shows in whole steps, "3" and not "3.000".
-            self.assertEqual(self.created["Mode.integer"], ["true"])
-            self.assertEqual(float(self.created["Mode.value"][0]), MODE_INDEX)
-        else:
-            self.assertEqual(float(self.created["Mode.value"][0]), MODE_INDEX / 4)
+        # Ardour's LV2 Mode control counts the choices, its VST3 one runs 0 to 1.
+        mode = MODE_INDEX if FORMAT == "LV2" else MODE_INDEX / 4
+        for label, shown in (("created", self.created), ("reopened", self.reopened)):
+            with self.subTest(label):
+                self.assertAlmostEqual(float(shown["Amount.value"][0]), AMOUNT, places=6)
+                self.assertEqual(shown["Amount.integer"], ["false"])
+                self.assertAlmostEqual(float(shown["Mode.value"][0]), mode, places=6)
+                if FORMAT == "LV2":
+                    # The port is an enumeration of whole steps from 0 to 4.
+                    self.assertEqual((shown["Mode.integer"], shown["Mode.enumeration"], float(shown["Mode.upper"][0])),
+                                     (["true"], ["true"], 4.0))
 
     def test_jalv_plays_the_state_ardour_saved_as_the_renderer_does(self):
         if FORMAT != "LV2":
             self.skipTest("jalv hosts LV2")
         self.check_jalv_against_renderer("state", ["-l", str(self.state_dir)], ["--state", str(self.state_file)])
 
-    def test_jalv_sets_the_parameters_by_their_symbols(self):
+    def test_jalv_sets_the_ports(self):
         if FORMAT != "LV2":
             self.skipTest("jalv hosts LV2")
-        # Console jalv passes messages to a plug-in only while it shows a UI (-s), and sets patch
-        # parameters only with messages.
-        self.check_jalv_against_renderer("controls", ["-s", "-c", f"AMOUNT={AMOUNT}", "-c", f"MODE={MODE_INDEX}"],
-                                         ["--mode", MODE_NAME, "--amount", str(AMOUNT)])
+        values = {"AMOUNT": AMOUNT, "MODE": MODE_INDEX}
+        # By symbol on jalv's command line, before the plug-in runs; by index at its console, while
+        # it runs, as effect boxes do (jalv answers each with the port's symbol and new value).
+        cases = {
+            "symbols": ([option for symbol, value in values.items() for option in ("-c", f"{symbol}={value}")], ()),
+            "console": ([], [(f"set {PORTS[symbol]} {value}", rf"\b{symbol}\s*=\s*{value}") for symbol, value in values.items()]),
+        }
+        for label, (options, console) in cases.items():
+            with self.subTest(label):
+                self.check_jalv_against_renderer(label, options, ["--mode", MODE_NAME, "--amount", str(AMOUNT)], console)
 
-    def check_jalv_against_renderer(self, label, jalv_options, render_options):
+    def check_jalv_against_renderer(self, label, jalv_options, render_options, console=()):
         for attempt in range(1, TRIES + 1):
             try:
                 matched, total, difference = self.jalv_against_renderer(f"{label}-{attempt}", jalv_options,
-                                                                        render_options)
+                                                                        render_options, console)
             except subprocess.TimeoutExpired as hung:
                 # JACK's recorder, on a loaded machine, now and then never finishes.
                 print(f"jalv with the {label}, try {attempt}: {hung.cmd[0]} hung", flush=True)
@@ -370,17 +395,16 @@ class ArdourRoundTrip(unittest.TestCase):
         self.assertGreaterEqual(matched, JALV_MATCHING_SHARE * total)
         self.assertLess(difference, TOLERANCE)
 
-    def jalv_against_renderer(self, name, jalv_options, render_options):
+    def jalv_against_renderer(self, name, jalv_options, render_options, console):
         recording = self.work / f"jalv-{name}.wav"
-        played, heard = jalv_capture.capture(URI, jalv_options, str(BUNDLE.parent), JALV_SECONDS, recording)
+        played, heard = jalv_capture.capture(URI, jalv_options, str(BUNDLE.parent), JALV_SECONDS, recording, console)
         self.assertGreater(max(abs(v) for v in heard), 0.1)
 
-        played_file, expected = self.work / f"jalv-input-{name}.wav", self.work / f"jalv-expected-{name}.wav"
+        played_file = self.work / f"jalv-input-{name}.wav"
         write_stereo_float(played_file, played[0::2], played[1::2])
         # The plug-in has run since before the recording: its latency is part of the stream.
-        subprocess.run([str(RENDER), str(played_file), str(expected), "--float", "--no-latency-trim", *render_options],
-                       check=True, capture_output=True)
-        rendered = interleaved(expected)
+        rendered = interleaved(render(played_file, self.work / f"jalv-expected-{name}.wav", "--no-latency-trim",
+                                      *render_options))
 
         cycle = 2 * jalv_capture.PERIOD
         differences = [max(abs(a - b) for a, b in zip(heard[start:start + cycle], rendered[start:start + cycle]))
@@ -391,23 +415,66 @@ class ArdourRoundTrip(unittest.TestCase):
     def test_lv2file_plays_a_preset_saved_in_ardour_as_the_renderer_does(self):
         if FORMAT != "LV2":
             self.skipTest("lv2file hosts LV2")
-        # lv2file sets only control ports; a preset sets KALVO's parameters there.
         report = self.work / "save-preset.txt"
         run_step("save preset", [ARDOUR_LUA, str(SESSION_SCRIPT), "save-preset", str(self.session), NAME, USER_PRESET,
                                  str(report)], self.env, lambda: "done" in read_report(report))
         print(f"Ardour saved the preset {read_report(report).get('preset.uri')}")
 
-        clip_file, played, expected = self.work / "clip.wav", self.work / "lv2file-preset.wav", self.work / "preset-expected.wav"
+        played = self.work / "lv2file-preset.wav"
         env = dict(self.env, LV2_PATH=f"{BUNDLE.parent}:{Path(self.env['HOME']) / '.lv2'}")
-        result = subprocess.run(["lv2file", "-i", str(clip_file), "-o", str(played), "-P", USER_PRESET, "--ignore-clipping",
-                                 URI], env=env, capture_output=True, text=True)
+        result = subprocess.run(["lv2file", "-i", str(self.clip_file), "-o", str(played), "-P", USER_PRESET,
+                                 "--ignore-clipping", URI], env=env, capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        subprocess.run([str(RENDER), str(clip_file), str(expected), "--float", "--no-latency-trim",
-                        "--mode", MODE_NAME, "--amount", str(AMOUNT)], check=True, capture_output=True)
-        settled = 2 * PRESET_SETTLE_FRAMES
-        difference = max_difference(interleaved(played)[settled:], interleaved(expected)[settled:])
-        print(f"lv2file with the preset against kalvo-render, once settled: {difference:.3g}")
-        self.assertLess(difference, TOLERANCE)
+        expected = render(self.clip_file, self.work / "preset-expected.wav", "--no-latency-trim",
+                          "--mode", MODE_NAME, "--amount", str(AMOUNT))
+        # lv2file applies the preset before the first block, so there is no glide from the defaults:
+        # the same code on the same samples, bit for bit from the first sample.
+        played, expected = interleaved(played), interleaved(expected)
+        difference = max_difference(played, expected)
+        print(f"lv2file with the preset against kalvo-render, from the first sample: {difference:.3g}")
+        self.assertEqual(len(played), len(expected))
+        self.assertEqual(difference, 0.0)
+
+    def test_export_follows_an_amount_lane_without_clicks(self):
+        report = self.work / "automate.txt"
+        run_step("automate", [ARDOUR_LUA, str(SESSION_SCRIPT), "automate", str(self.session), NAME, AUTOMATED,
+                              str(report)], self.env, lambda: "done" in read_report(report))
+        lane = read_report(report)
+        self.assertEqual(lane["ramp.playing"], ["true"])
+        exported = interleaved(self.export("automated export", AUTOMATED)).reshape(-1, 2)
+        frames = min(len(exported), len(self.left))
+        exported = exported[:frames]
+        first = int(lane["ramp.start"][0]) - int(lane["session.start"][0])
+        length = int(lane["ramp.end"][0]) - int(lane["ramp.start"][0])
+
+        # Outside Extra the compressors do not depend on Amount, so each frame of the export is the
+        # render at the amount heard then: the renders at fixed amounts, interpolated between, at
+        # the lane's value a few frames away (the glide, and where in a cycle the host takes it).
+        renders = np.stack([interleaved(render(self.clip_file, self.work / f"amount-{amount}.wav", "--mode", MODE_NAME,
+                                               "--amount", str(amount))).reshape(-1, 2)[:frames]
+                            for amount in LANE_AMOUNTS]).astype(np.float32)
+        frame = np.arange(frames)
+
+        def residual(late):
+            position = np.clip((frame - late - first) / length, 0.0, 1.0) * (len(LANE_AMOUNTS) - 1)
+            low = np.minimum(position.astype(int), len(LANE_AMOUNTS) - 2)
+            share = (position - low)[:, None]
+            return exported - (renders[low, frame] * (1 - share) + renders[low + 1, frame] * share)
+
+        def worst(late):
+            return np.abs(residual(late)).max()
+
+        coarse = min(range(-LANE_SEARCH_FRAMES, LANE_SEARCH_FRAMES + 1, 21), key=worst)
+        late = min(range(coarse - 21, coarse + 22), key=worst)
+        difference = worst(late)
+        # A click is a jump the renders do not make: the residual steps from one frame to the next.
+        step = np.abs(np.diff(residual(late), axis=0)).max()
+        print(f"{FORMAT} export with the Amount lane: the renders along the lane {late} frames late, within "
+              f"{difference:.3g}, largest step from them {step:.3g}; the renders at 0 and 1 differ from it by "
+              f"{np.abs(exported - renders[0]).max():.3g} and {np.abs(exported - renders[-1]).max():.3g}")
+        self.assertLessEqual(abs(late), LANE_LATE_FRAMES)
+        self.assertLess(difference, LANE_TOLERANCE)
+        self.assertLess(step, LANE_STEP)
 
     def test_reopened_and_saved_state_holds_the_values(self):
         if FORMAT != "LV2":
@@ -418,22 +485,23 @@ class ArdourRoundTrip(unittest.TestCase):
     def test_reopening_touching_and_saving_keeps_the_values_not_touched(self):
         if FORMAT != "LV2":
             self.skipTest("Ardour keeps a VST3's state inside its session file")
-        # Ardour shows an LV2 parameter's control as 0 after reopening (its controls hold no value
-        # of their own for a plug-in's parameters), so a user may touch one control and save:
-        # the other must keep its stored value, and a save without a touch must keep both.
-        expected = {"AMOUNT": AMOUNT, "MODE": MODE_INDEX}
+        # Touching one control and saving must leave the other as it was, in Ardour's controls and
+        # in the stored state; a save without a touch must keep both.
+        expected = {"Amount": AMOUNT, "Mode": MODE_INDEX}
         for label, value in (("Amount", 0.4), ("Mode", 1), ("-", 0)):
             report = self.work / f"touch-{label}.txt"
             run_step(f"touch {label}", [ARDOUR_LUA, str(SESSION_SCRIPT), "touch", str(self.touched_session), NAME,
                                         label, str(value), str(report)], self.env, lambda: "done" in read_report(report))
             shown = read_report(report)
-            if label != "-":
-                expected[label.upper()] = value
             stored = stored_parameters(self.touched_session)
             print(f"reopened, shown Amount {shown['Amount.value']} Mode {shown['Mode.value']}; "
                   f"touched {label} ({value}) and saved: stored {stored}")
-            self.assertAlmostEqual(stored["AMOUNT"], expected["AMOUNT"], places=6)
-            self.assertEqual(stored["MODE"], expected["MODE"])
+            for control, before in expected.items():
+                self.assertAlmostEqual(float(shown[f"{control}.value"][0]), before, places=6)
+            if label != "-":
+                expected[label] = value
+            self.assertAlmostEqual(stored["AMOUNT"], expected["Amount"], places=6)
+            self.assertEqual(stored["MODE"], expected["Mode"])
 
     def test_default_preset_is_listed_and_restores_the_defaults(self):
         if FORMAT != "LV2":
@@ -441,12 +509,15 @@ class ArdourRoundTrip(unittest.TestCase):
         self.assertIn("Default", self.reopened.get("preset", []))
         report = self.work / "preset.txt"
         run_step("preset", [ARDOUR_LUA, str(SESSION_SCRIPT), "preset", str(self.session), NAME, "Default", "preset",
-                            str(AMOUNT), str(MODE_INDEX), str(report)], self.env, lambda: "done" in read_report(report))
+                            str(report)], self.env, lambda: "done" in read_report(report))
         shown = read_report(report)
-        # What Ardour shows once the plug-in, which announces the preset's values, has run.
-        print(f"{FORMAT} after the Default preset Ardour shows Amount {shown['Amount.value']}, Mode {shown['Mode.value']}")
+        print(f"{FORMAT} Ardour shows Amount {shown['before.Amount.value']}, Mode {shown['before.Mode.value']}; "
+              f"after the Default preset Amount {shown['Amount.value']}, Mode {shown['Mode.value']}")
+        # The preset carries the ports' values, so Ardour's controls follow it.
+        self.assertAlmostEqual(float(shown["before.Amount.value"][0]), AMOUNT, places=6)
+        self.assertEqual(float(shown["before.Mode.value"][0]), MODE_INDEX)
+        self.assertEqual((float(shown["Amount.value"][0]), float(shown["Mode.value"][0])), (0.0, 0.0))
         self.assertEqual(stored_parameters(self.session), {"AMOUNT": 0.0, "MODE": 0.0})
-
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
