@@ -18,6 +18,9 @@ CLIENT = "kalvo"
 SINE = "jack_simple_client"
 PORT_WAIT_SECONDS = 20
 ANSWER_WAIT_SECONDS = 20
+# After a console command, the compressors still carry what they heard before it (a slow mode's
+# release); the recording waits this long for them to forget it.
+CONSOLE_SETTLE_SECONDS = 1.0
 RECORD_TIMEOUT = 60
 
 
@@ -84,6 +87,7 @@ def capture(plugin_uri, jalv_options, lv2_path, seconds, recording, console=()):
             jalv.stdin.write("".join(f"{command}\n" for command, _ in console).encode())
             jalv.stdin.flush()
             wait_for_answers(output, [answer for _, answer in console])
+            time.sleep(CONSOLE_SETTLE_SECONDS)
         for source, target in zip(inputs, [f"{CLIENT}:audio_in_1", f"{CLIENT}:audio_in_2"]):
             subprocess.run(["jack_connect", source, target], env=env, check=True)
         subprocess.run(["jack_rec", "-f", str(recording), "-d", str(seconds), "-b", "32", *inputs, *outputs],

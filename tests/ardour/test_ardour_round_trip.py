@@ -21,6 +21,7 @@ Usage: test_ardour_round_trip.py LV2|VST3 PLUGIN-BUNDLE KALVO-RENDER"""
 import math
 import os
 import random
+import re
 import shutil
 import signal
 import struct
@@ -397,7 +398,9 @@ class ArdourRoundTrip(unittest.TestCase):
 
     def jalv_against_renderer(self, name, jalv_options, render_options, console):
         recording = self.work / f"jalv-{name}.wav"
-        played, heard = jalv_capture.capture(URI, jalv_options, str(BUNDLE.parent), JALV_SECONDS, recording, console)
+        # The user presets Ardour saves are in its home's ~/.lv2.
+        lv2_path = f"{BUNDLE.parent}:{Path(self.env['HOME']) / '.lv2'}"
+        played, heard = jalv_capture.capture(URI, jalv_options, lv2_path, JALV_SECONDS, recording, console)
         self.assertGreater(max(abs(v) for v in heard), 0.1)
 
         played_file = self.work / f"jalv-input-{name}.wav"
@@ -412,13 +415,21 @@ class ArdourRoundTrip(unittest.TestCase):
         matching = [d for d in differences if d < TOLERANCE]
         return len(matching), len(differences), max(matching, default=float("inf"))
 
-    def test_lv2file_plays_a_preset_saved_in_ardour_as_the_renderer_does(self):
+    def test_lv2file_and_jalv_play_a_preset_saved_in_ardour_as_the_renderer_does(self):
         if FORMAT != "LV2":
             self.skipTest("lv2file hosts LV2")
         report = self.work / "save-preset.txt"
         run_step("save preset", [ARDOUR_LUA, str(SESSION_SCRIPT), "save-preset", str(self.session), NAME, USER_PRESET,
                                  str(report)], self.env, lambda: "done" in read_report(report))
-        print(f"Ardour saved the preset {read_report(report).get('preset.uri')}")
+        (preset_uri,) = read_report(report)["preset.uri"]
+        print(f"Ardour saved the preset {preset_uri}")
+
+        # jalv starts at the defaults and takes the preset at its console, as a user loads one:
+        # "presets" lists (and loads) the presets, "preset URI" applies one and answers with the
+        # ports it set.
+        self.check_jalv_against_renderer("preset", [], ["--mode", MODE_NAME, "--amount", str(AMOUNT)],
+                                         [("presets", re.escape(preset_uri)),
+                                          (f"preset {preset_uri}", rf"\bMODE\s*=\s*{MODE_INDEX}")])
 
         played = self.work / "lv2file-preset.wav"
         env = dict(self.env, LV2_PATH=f"{BUNDLE.parent}:{Path(self.env['HOME']) / '.lv2'}")

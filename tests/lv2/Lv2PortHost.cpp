@@ -464,6 +464,7 @@ int main (int argc, char** argv)
         if (block == 1 && presetUri != nullptr)
         {
             LilvNode* presetNode = lilv_new_uri (world, presetUri);
+            lilv_world_load_resource (world, presetNode); // a user preset's bundle names it only
             const auto restored = restore (lilv_state_new_from_world (world, &urids.mapFeatureData, presetNode), instance, controls, features);
             lilv_node_free (presetNode);
             if (! restored)
