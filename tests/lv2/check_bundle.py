@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: AGPL-3.0-or-later
-"""Checks a built KALVO.lv2 bundle: Debian's lv2_validate must report nothing but the
-known faults of JUCE's own LV2 generator, and the metadata must describe KALVO: AMOUNT and MODE
-as input control ports after the ports every earlier version had, at their indices."""
+"""Checks a built KALVO.lv2 bundle: Debian's lv2_validate must report nothing, and the metadata
+must describe KALVO: AMOUNT and MODE as input control ports after the ports every earlier
+version had, at their indices."""
 
 import re
 import subprocess
@@ -25,18 +25,6 @@ DOAP_MAINTAINER = "http://usefulinc.com/ns/doap#maintainer"
 FOAF = "http://xmlns.com/foaf/0.1/"
 BOUNDED_BLOCK_LENGTH = "http://lv2plug.in/ns/ext/buf-size#boundedBlockLength"
 
-# JUCE 8's generator writes these for any plug-in, in what KALVO cannot describe itself: the
-# plug-in's maintainer and release (doap's domain is a doap:Project), the saved-state key of
-# its presets, and the editor's and options' feature URIs (the last two for any fixed-size
-# editor). Nothing else may fail, KALVO's parameters least of all.
-KNOWN_GENERATOR_ERRORS = [
-    ("Subject not in domain", "http://usefulinc.com/ns/doap#maintainer"),
-    ("Subject not in domain", "http://usefulinc.com/ns/doap#release"),
-    ("Use of undefined property", PLUGIN + ":StateString"),
-    ("has no label", PLUGIN + ":StateString"),
-    ("Object not in range", LV2 + "extensionData", "http://lv2plug.in/ns/extensions/ui#noUserResize"),
-    ("Object not in range", LV2 + "optionalFeature", "http://lv2plug.in/ns/ext/options#interface"),
-]
 # Every port by index, as hosts store them in sessions: the audio ports, JUCE's own ports and then
 # the parameters.
 PORT_SYMBOLS = ["audio_in_1", "audio_in_2", "audio_out_1", "audio_out_2", "in", "out", "latency",
@@ -59,14 +47,6 @@ def validator_errors(ttl_files):
             detail = [l.strip() for l in lines[i + 1 : i + 5] if l.startswith(" ")][:3]
             errors.append((line[len("error:") :].strip(), detail))
     return errors
-
-
-def is_known(error):
-    message, detail = error
-    return any(
-        known[0] in message and all(any(part == d or part in d for d in detail) for part in known[1:])
-        for known in KNOWN_GENERATOR_ERRORS
-    )
 
 
 TRIPLE = re.compile(r'^(\S+) <([^>]+)> (.+) \.$')
@@ -104,7 +84,7 @@ def main(bundle):
 
     errors = validator_errors(ttl_files)
     for error in errors:
-        check(is_known(error), f"lv2_validate: {error[0]} {error[1]}")
+        failures.append(f"lv2_validate: {error[0]} {error[1]}")
 
     graph = [t for f in ttl_files for t in triples(f)]
 
@@ -202,7 +182,7 @@ def main(bundle):
 
     for failure in failures:
         print("FAIL:", failure)
-    print(f"{len(errors)} lv2_validate errors, all known generator faults" if not failures else f"{len(failures)} problems")
+    print("lv2_validate finds nothing, and the metadata describes KALVO" if not failures else f"{len(failures)} problems")
     return 1 if failures else 0
 
 
