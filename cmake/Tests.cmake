@@ -193,6 +193,12 @@ gtest_discover_tests(kalvo_lv2_run_tests DISCOVERY_TIMEOUT 60)
 add_test(NAME Standalone.Window
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/standalone/test_standalone_window.py" "$<TARGET_FILE:Kalvo_Standalone>")
 
+# The Standalone on private displays that give the scale as desktops do, its window captured
+# and held against the art that kalvo-snapshot renders at that scale.
+add_test(NAME Standalone.Scale
+    COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/scale/test_standalone_scale.py"
+        "$<TARGET_FILE:Kalvo_Standalone>" "$<TARGET_FILE:kalvo_snapshot>")
+
 # The Standalone on a private JACK dummy server, its output compared with the renderer's;
 # and its banner with and without a device.
 add_test(NAME Standalone.Jack

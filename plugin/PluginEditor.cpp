@@ -108,6 +108,9 @@ HarloAudioProcessorEditor::HarloAudioProcessorEditor (HarloAudioProcessor& proce
     setTitle (audioProcessor.getName());
 
     setOpaque (true);
+    // The art is laid out for this one size: a window that a window manager or host stretches
+    // must not stretch the background away from the knob and plates laid on it.
+    setResizeLimits (geometry::windowWidth, geometry::windowHeight, geometry::windowWidth, geometry::windowHeight);
     setSize (geometry::windowWidth, geometry::windowHeight);
 }
 

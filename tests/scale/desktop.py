@@ -1,0 +1,86 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
+"""A private X display that gives programs its scale as desktops do: a window manager's work
+area on the root window, XSettings served by xsettingsd, X resources as xrdb loads them."""
+
+import os
+import subprocess
+import tempfile
+import time
+
+from PIL import ImageGrab
+
+SCREEN = (1920, 1440)
+# How long a window may take to appear and settle; each step polls again.
+PATIENCE_S = 30
+STEP_S = 0.2
+
+
+class Desktop:
+    """Starts Xvfb on a free display number; `xsettings` are xsettingsd lines, `resources` the
+    X resource text. Used as a context manager; `env` is the environment for its programs."""
+
+    def __init__(self, xsettings=(), resources=""):
+        self.processes = []
+        read_end, write_end = os.pipe()
+        self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+                    "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as display_number:
+            self.display = ":" + display_number.readline().strip()
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.env.pop("GDK_SCALE", None)
+        width, height = SCREEN
+        self.run(["xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", f"0, 0, {width}, {height}"])
+        if resources:
+            self.run(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER", resources])
+        if xsettings:
+            self.settings_file = tempfile.NamedTemporaryFile("w", suffix=".conf")
+            self.settings_file.write("\n".join(xsettings) + "\n")
+            self.settings_file.flush()
+            server = subprocess.Popen(["xsettingsd", "-c", self.settings_file.name], env=self.env,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            self.processes.append(server)
+            # Programs started before it holds the settings selection would see no settings.
+            for line in server.stderr:
+                if "Took ownership" in line:
+                    break
+
+    def start(self, command, **options):
+        self.processes.append(subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **options))
+
+    def run(self, command):
+        return subprocess.run(command, env=self.env, check=True, capture_output=True, text=True).stdout
+
+    @staticmethod
+    def wait_for(condition):
+        deadline = time.monotonic() + PATIENCE_S
+        while time.monotonic() < deadline:
+            found = condition()
+            if found:
+                return found
+            time.sleep(STEP_S)
+        return None
+
+    def window_rectangle(self, window):
+        """The window's left, top, width and height on the screen."""
+        info = self.run(["xwininfo", "-id", str(window)])
+        fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+        return tuple(int(fields[name]) for name in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+    def capture(self, window):
+        """The window as the screen shows it, once two looks in a row agree."""
+        def settled():
+            left, top, width, height = self.window_rectangle(window)
+            first = ImageGrab.grab(xdisplay=self.display).crop((left, top, left + width, top + height)).convert("RGB")
+            time.sleep(STEP_S)
+            second = ImageGrab.grab(xdisplay=self.display).crop((left, top, left + width, top + height)).convert("RGB")
+            return first if first.tobytes() == second.tobytes() and first.getbbox() else None
+        return self.wait_for(settled)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        for process in reversed(self.processes):
+            process.kill()
+            process.communicate()

@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
+"""The Standalone app on a private display at each scale a desktop can give it: its window is
+the editor at that scale with the app's own title bar and banner scaled alike, and the plates,
+the knob and the dot ring sit where `kalvo-snapshot --scale` draws them."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from PIL import Image
+
+sys.path.insert(0, os.path.dirname(__file__))
+import art_regions  # noqa: E402
+from desktop import SCREEN, Desktop  # noqa: E402
+
+APP, SNAPSHOT = sys.argv.pop(1), sys.argv.pop(1)
+# The app's chrome in logical pixels: its frame on each side, and above the editor the title
+# bar and the "No audio device found" banner (the tests' machines have no audio device).
+FRAME = 1
+TITLE_BAR_AND_BANNER = 26 + 30
+# xsettingsd holds Xft/DPI in 1024ths of a dot per inch.
+DPI_UNITS = 1024
+
+# How each desktop gives its scale, and the scale the app must then take.
+CASES = [
+    ("nothing set", {}, 1.0),
+    ("Xft/DPI 120, as KDE serves 125 %", {"xsettings": [f"Xft/DPI {120 * DPI_UNITS}"]}, 1.25),
+    ("window scale 1 with Xft/DPI 144, as KDE serves 150 %",
+     {"xsettings": ["Gdk/WindowScalingFactor 1", f"Xft/DPI {144 * DPI_UNITS}"]}, 1.5),
+    ("window scale 2 with Xft/DPI 192, as GNOME serves 200 %",
+     {"xsettings": ["Gdk/WindowScalingFactor 2", f"Xft/DPI {192 * DPI_UNITS}"]}, 2.0),
+    ("the Xft.dpi X resource at 192", {"resources": "Xft.dpi:\t192\n"}, 2.0),
+    ("GDK_SCALE=2", {"env": {"GDK_SCALE": "2"}}, 2.0),
+]
+GNOME_200 = CASES[3][1]
+
+
+class Standalone:
+    """The app started on the desktop with a private HOME, optionally holding its settings."""
+
+    def __init__(self, desktop, env=None, settings=None):
+        self.home = tempfile.mkdtemp()
+        if settings:
+            os.makedirs(os.path.join(self.home, ".config"))
+            with open(os.path.join(self.home, ".config", "KALVO.settings"), "w") as file:
+                file.write(settings)
+        self.desktop = desktop
+        self.process = subprocess.Popen([APP], env=dict(desktop.env, HOME=self.home, **(env or {})),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.window = desktop.wait_for(self.find_window)
+
+    def find_window(self):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--name", "^KALVO$"],
+                               env=self.desktop.env, capture_output=True, text=True).stdout.split()
+        return int(found[0]) if found else None
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+
+
+def snapshot(scale):
+    path = os.path.join(tempfile.mkdtemp(), "art.png")
+    subprocess.run([SNAPSHOT, path, "--scale", str(scale)], check=True, stdout=subprocess.DEVNULL)
+    return Image.open(path).convert("RGB")
+
+
+class StandaloneScaleTest(unittest.TestCase):
+    def open(self, scale, xsettings=(), resources="", env=None, settings=None):
+        """The app's window on a desktop set up so, its picture and the art at the scale."""
+        desktop = self.enterContext(Desktop(xsettings, resources))
+        app = Standalone(desktop, env, settings)
+        self.addCleanup(app.close)
+        self.assertIsNotNone(app.window, "no KALVO window appeared")
+        picture = desktop.capture(app.window)
+        self.assertIsNotNone(picture, "the window never showed a settled picture")
+        return desktop.window_rectangle(app.window), picture, snapshot(scale)
+
+    def assert_layers_in_place(self, picture, art, scale):
+        frame = round(FRAME * scale)
+        origin = (frame, picture.height - frame - art.height)
+        self.assertEqual(art_regions.misplaced(picture, art, origin, scale), [])
+
+    def test_window_is_the_editor_at_the_desktop_scale(self):
+        for name, setting, scale in CASES:
+            with self.subTest(name):
+                (_, _, width, height), picture, art = self.open(scale, **setting)
+                # Chrome and editor are rounded to whole pixels separately.
+                self.assertAlmostEqual(width, art.width + 2 * FRAME * scale, delta=1.5)
+                self.assertAlmostEqual(height, art.height + (2 * FRAME + TITLE_BAR_AND_BANNER) * scale, delta=1.5)
+                self.assert_layers_in_place(picture, art, scale)
+
+    def test_a_position_saved_at_1x_keeps_the_window_whole_and_on_screen_at_2x(self):
+        # Near the far corner of the screen as a 1x session sees it: past the edge at 2x.
+        right, bottom = SCREEN[0] - art_regions.EDITOR_SIZE[0] - 20, SCREEN[1] - art_regions.EDITOR_SIZE[1] - 80
+        saved = ('<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n'
+                 f'  <VALUE name="windowX" val="{right}"/>\n  <VALUE name="windowY" val="{bottom}"/>\n</PROPERTIES>\n')
+        (left, top, width, height), picture, art = self.open(2.0, settings=saved, **GNOME_200)
+        self.assertGreaterEqual(min(left, top), 0)
+        self.assertLessEqual(left + width, SCREEN[0])
+        self.assertLessEqual(top + height, SCREEN[1])
+        self.assertEqual(picture.size[0] - 2 * FRAME * 2, art.width)
+        self.assert_layers_in_place(picture, art, 2.0)
+
+    def test_a_window_stretched_by_the_window_manager_keeps_its_layers_together(self):
+        desktop = self.enterContext(Desktop())
+        app = Standalone(desktop)
+        self.addCleanup(app.close)
+        self.assertIsNotNone(app.window, "no KALVO window appeared")
+        _, _, width, height = desktop.window_rectangle(app.window)
+        desktop.run(["xdotool", "windowmove", str(app.window), "0", "0", "windowsize", str(app.window), str(2 * width), str(2 * height)])
+        # Until the app has drawn its title bar across the new width, the new part is bare black.
+        title_bar_end = (2 * width - 1, FRAME)
+
+        def stretched_picture():
+            shown = desktop.capture(app.window)
+            return shown if shown.size == (2 * width, 2 * height) and shown.getpixel(title_bar_end) != (0, 0, 0) else None
+
+        picture = desktop.wait_for(stretched_picture)
+        self.assertIsNotNone(picture, "the app never drew its stretched window")
+        art = snapshot(1.0)
+        # The editor keeps its size at the top left of the space below the chrome.
+        origin = (FRAME, FRAME + TITLE_BAR_AND_BANNER)
+        self.assertEqual(art_regions.misplaced(picture, art, origin, 1.0), [])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
