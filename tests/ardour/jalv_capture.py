@@ -45,8 +45,8 @@ def wait_for_answers(output, answers):
     raise AssertionError(f"jalv did not answer {answers}; it printed:\n{printed}")
 
 
-def start(stack, command, env, stdout=subprocess.DEVNULL, **kwargs):
-    process = subprocess.Popen(command, env=env, stdout=stdout, stderr=subprocess.DEVNULL, **kwargs)
+def start(stack, command, env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs):
+    process = subprocess.Popen(command, env=env, stdout=stdout, stderr=stderr, **kwargs)
 
     def stop():
         if process.stdin is not None:
@@ -77,8 +77,9 @@ def capture(plugin_uri, jalv_options, lv2_path, seconds, recording, console=()):
         # file, line by line (stdbuf), to be read while it runs.
         output = Path(recording).with_suffix(".jalv.txt")
         with open(output, "wb") as printed:
-            jalv = start(stack, ["stdbuf", "-oL", "jalv", "-n", CLIENT, "-x", *jalv_options, plugin_uri], env,
-                         stdout=printed, stdin=subprocess.PIPE)
+            # jalv 1.6.8 (Debian 13) answers on its error stream, 1.6.6 on its output.
+            jalv = start(stack, ["stdbuf", "-oL", "-eL", "jalv", "-n", CLIENT, "-x", *jalv_options, plugin_uri], env,
+                         stdout=printed, stderr=subprocess.STDOUT, stdin=subprocess.PIPE)
         start(stack, [SINE], env)
         inputs = [f"{SINE}:output1", f"{SINE}:output2"]
         outputs = [f"{CLIENT}:audio_out_1", f"{CLIENT}:audio_out_2"]
