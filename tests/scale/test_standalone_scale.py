@@ -110,14 +110,19 @@ class StandaloneScaleTest(unittest.TestCase):
         app = Standalone(desktop)
         self.addCleanup(app.close)
         self.assertIsNotNone(app.window, "no KALVO window appeared")
+        # Stretched once the app has settled: it sets its own size while it starts.
+        self.assertIsNotNone(desktop.capture(app.window), "the window never showed a settled picture")
         _, _, width, height = desktop.window_rectangle(app.window)
-        desktop.run(["xdotool", "windowmove", str(app.window), "0", "0", "windowsize", str(app.window), str(2 * width), str(2 * height)])
         # Until the app has drawn its title bar across the new width, the new part is bare black.
         title_bar_end = (2 * width - 1, FRAME)
 
         def stretched_picture():
+            if desktop.window_rectangle(app.window)[2:] != (2 * width, 2 * height):
+                desktop.run(["xdotool", "windowmove", str(app.window), "0", "0",
+                             "windowsize", str(app.window), str(2 * width), str(2 * height)])
+                return None
             shown = desktop.capture(app.window)
-            return shown if shown.size == (2 * width, 2 * height) and shown.getpixel(title_bar_end) != (0, 0, 0) else None
+            return shown if shown is not None and shown.size == (2 * width, 2 * height) and shown.getpixel(title_bar_end) != (0, 0, 0) else None
 
         picture = desktop.wait_for(stretched_picture)
         self.assertIsNotNone(picture, "the app never drew its stretched window")
