@@ -53,6 +53,8 @@ set(KALVO_HOST_TEST_SOURCES
     tests/host/PluginHostTest.cpp
     tests/host/Lv2SavedStateTest.cpp
     tests/host/HostBypassTest.cpp
+    tests/host/HostedEditorScaleTest.cpp
+    tests/host/Vst3ViewScalingTest.cpp
     tests/reliability/HostTortureTest.cpp)
 
 target_sources(kalvo_host_tests PRIVATE ${KALVO_HOST_TEST_SOURCES})
@@ -92,8 +94,10 @@ add_dependencies(kalvo_host_tests Kalvo_VST3 Kalvo_LV2)
 # A private HOME keeps bundles installed in ~/.lv2 out of the host's search.
 set(KALVO_HOST_TEST_HOME "${CMAKE_CURRENT_BINARY_DIR}/host-test-home")
 file(MAKE_DIRECTORY "${KALVO_HOST_TEST_HOME}")
+# The editors at each scale run on a display of their own, large enough (Editor.Scale).
 gtest_discover_tests(kalvo_host_tests
     DISCOVERY_TIMEOUT 60
+    TEST_FILTER "-Hosts/HostedEditorScaleTest.*"
     PROPERTIES ENVIRONMENT "HOME=${KALVO_HOST_TEST_HOME}")
 
 # The LV2 metadata as JUCE generated it, checked with Debian's lv2_validate and sordi.
@@ -198,6 +202,13 @@ add_test(NAME Standalone.Window
 add_test(NAME Standalone.Scale
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/scale/test_standalone_scale.py"
         "$<TARGET_FILE:Kalvo_Standalone>" "$<TARGET_FILE:kalvo_snapshot>")
+
+# The plug-ins' editors opened and rescaled through JUCE's hosting on a private display, each
+# picture held against the art at its scale.
+add_test(NAME Editor.Scale
+    COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/scale/test_editor_scale.py"
+        "$<TARGET_FILE:kalvo_host_tests>" "$<TARGET_FILE:kalvo_snapshot>")
+set_tests_properties(Editor.Scale PROPERTIES ENVIRONMENT "HOME=${KALVO_HOST_TEST_HOME}")
 
 # The Standalone on a private JACK dummy server, its output compared with the renderer's;
 # and its banner with and without a device.

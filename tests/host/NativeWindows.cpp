@@ -2,6 +2,7 @@
 #include "NativeWindows.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,7 @@ struct NestedWindow
 {
     Window window;
     WindowSize size;
+    bool viewable;
 };
 
 void collectNestedWindows (Display& display, Window window, std::vector<NestedWindow>& found)
@@ -35,7 +37,7 @@ void collectNestedWindows (Display& display, Window window, std::vector<NestedWi
         XWindowAttributes attributes {};
 
         if (XGetWindowAttributes (&display, children[i], &attributes) != 0)
-            found.push_back ({ children[i], { attributes.width, attributes.height } });
+            found.push_back ({ children[i], { attributes.width, attributes.height }, attributes.map_state == IsViewable });
 
         collectNestedWindows (display, children[i], found);
     }
@@ -53,6 +55,16 @@ std::vector<NestedWindow> nestedWindows (Display* display, void* nativeWindowHan
     return found;
 }
 
+/** The innermost of the shown nested windows of the given size: the plug-in's own, inside the
+    host's. A window the plug-in no longer shows may linger at the same size. */
+const NestedWindow* innermost (const std::vector<NestedWindow>& windows, WindowSize size)
+{
+    for (auto nested = windows.rbegin(); nested != windows.rend(); ++nested)
+        if (nested->size == size && nested->viewable)
+            return &*nested;
+
+    return nullptr;
+}
 } // namespace
 
 std::vector<WindowSize> nestedWindowSizes (void* nativeWindowHandle)
@@ -66,31 +78,69 @@ std::vector<WindowSize> nestedWindowSizes (void* nativeWindowHandle)
     return sizes;
 }
 
+std::optional<WindowPicture> captureNestedWindow (void* nativeWindowHandle, WindowSize size)
+{
+    const DisplayPtr display (XOpenDisplay (nullptr), &XCloseDisplay);
+    const auto windows = nestedWindows (display.get(), nativeWindowHandle);
+    const auto* window = innermost (windows, size);
+
+    if (window == nullptr)
+        return std::nullopt;
+
+    // The screen's pixels where the window lies, as a user sees them; a window's own contents
+    // cannot be read while any of its parents clip it.
+    const auto root = DefaultRootWindow (display.get());
+    int left = 0;
+    int top = 0;
+    Window child = 0;
+
+    XWindowAttributes screen {};
+
+    // Reading beyond the screen is an X error, which ends the program.
+    if (XTranslateCoordinates (display.get(), window->window, root, 0, 0, &left, &top, &child) == 0
+        || XGetWindowAttributes (display.get(), root, &screen) == 0
+        || left < 0 || top < 0 || left + size.width > screen.width || top + size.height > screen.height)
+        return std::nullopt;
+
+    // XDestroyImage and XGetPixel are macros.
+    const auto destroyImage = [] (XImage* image) { XDestroyImage (image); };
+    const std::unique_ptr<XImage, decltype (destroyImage)> image (
+        XGetImage (display.get(), root, left, top, (unsigned int) size.width, (unsigned int) size.height, AllPlanes, ZPixmap),
+        destroyImage);
+
+    if (image == nullptr)
+        return std::nullopt;
+
+    WindowPicture picture { size, {} };
+    picture.pixels.reserve ((size_t) size.width * (size_t) size.height);
+
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            picture.pixels.push_back ((std::uint32_t) XGetPixel (image.get(), x, y) & 0xffffffu);
+
+    return picture;
+}
+
 bool clickInNestedWindow (void* nativeWindowHandle, WindowSize size, int x, int y)
 {
     const DisplayPtr display (XOpenDisplay (nullptr), &XCloseDisplay);
     const auto windows = nestedWindows (display.get(), nativeWindowHandle);
 
-    // The innermost window of the size is the plug-in's own; the ones around it are the host's.
-    for (auto nested = windows.rbegin(); nested != windows.rend(); ++nested)
-    {
-        int rootX = 0;
-        int rootY = 0;
-        Window child = 0;
+    const auto* nested = innermost (windows, size);
+    int rootX = 0;
+    int rootY = 0;
+    Window child = 0;
 
-        if (nested->size != size
-            || XTranslateCoordinates (display.get(), nested->window, DefaultRootWindow (display.get()), x, y, &rootX, &rootY, &child) == 0)
-            continue;
+    if (nested == nullptr
+        || XTranslateCoordinates (display.get(), nested->window, DefaultRootWindow (display.get()), x, y, &rootX, &rootY, &child) == 0)
+        return false;
 
-        // The pointer really moves there (through the XTEST extension), and the click goes to
-        // the plug-in's window, which the host's windows around it would otherwise receive.
-        // Sanitizer runtimes preloaded into this host (scripts/test.sh) stay out of xdotool.
-        const auto window = std::to_string (nested->window);
-        const auto command = "env -u LD_PRELOAD xdotool mousemove --sync " + std::to_string (rootX) + " " + std::to_string (rootY)
-                             + " click --window " + window + " 1";
-        return std::system (command.c_str()) == 0;
-    }
-
-    return false;
+    // The pointer really moves there (through the XTEST extension), and the click goes to
+    // the plug-in's window, which the host's windows around it would otherwise receive.
+    // Sanitizer runtimes preloaded into this host (scripts/test.sh) stay out of xdotool.
+    const auto window = std::to_string (nested->window);
+    const auto command = "env -u LD_PRELOAD xdotool mousemove --sync " + std::to_string (rootX) + " " + std::to_string (rootY)
+                         + " click --window " + window + " 1";
+    return std::system (command.c_str()) == 0;
 }
 } // namespace kalvo::test

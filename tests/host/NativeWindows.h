@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kalvo::test
@@ -16,6 +18,17 @@ struct WindowSize
 /** The sizes of the X windows nested anywhere below the given native window handle: how a
     host can see that a plug-in really put its own window into the one it was given. */
 std::vector<WindowSize> nestedWindowSizes (void* nativeWindowHandle);
+
+/** What the X server shows of a window: one 0xRRGGBB value per pixel, row by row. */
+struct WindowPicture
+{
+    WindowSize size;
+    std::vector<std::uint32_t> pixels;
+};
+
+/** The picture of the innermost window of the given size nested below the handle, as the
+    screen shows it; nothing when there is no such window or it is not all on the screen. */
+std::optional<WindowPicture> captureNestedWindow (void* nativeWindowHandle, WindowSize size);
 
 /** Clicks the left mouse button at (x, y) in the first window of the given size nested below
     the handle, as the X server reports a user's click to the program that owns that window.

@@ -5,8 +5,11 @@ them from where the art rendered by kalvo-snapshot has it."""
 
 import os
 import re
+import subprocess
+import tempfile
 
 import numpy as np
+from PIL import Image
 
 GEOMETRY = os.path.join(os.path.dirname(__file__), "..", "..", "lookandfeel", "Geometry.h")
 # How far (in physical pixels) a layer is looked for around its place, and how far it may sit
@@ -77,3 +80,10 @@ def misplaced(window, art, editor_origin, scale):
         if best is None or max(abs(best[1]), abs(best[2])) > PLACE_TOLERANCE or best[0] > SAMENESS:
             faults.append((name, best))
     return faults
+
+
+def render_art(snapshot_tool, scale):
+    """The editor as kalvo-snapshot draws it at the scale."""
+    path = os.path.join(tempfile.mkdtemp(), "art.png")
+    subprocess.run([snapshot_tool, path, "--scale", str(scale)], check=True, stdout=subprocess.DEVNULL)
+    return Image.open(path).convert("RGB")

@@ -3,6 +3,7 @@
 area on the root window, XSettings served by xsettingsd, X resources as xrdb loads them."""
 
 import os
+import signal
 import subprocess
 import tempfile
 import time
@@ -33,17 +34,29 @@ class Desktop:
         self.run(["xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", f"0, 0, {width}, {height}"])
         if resources:
             self.run(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER", resources])
+        self.xsettings_server = None
         if xsettings:
+            self.serve_xsettings(xsettings)
+
+    def serve_xsettings(self, xsettings):
+        """Serves the settings, as a desktop does when the user changes them: xsettingsd is
+        started, or told to read its changed configuration."""
+        if self.xsettings_server is None:
             self.settings_file = tempfile.NamedTemporaryFile("w", suffix=".conf")
-            self.settings_file.write("\n".join(xsettings) + "\n")
-            self.settings_file.flush()
-            server = subprocess.Popen(["xsettingsd", "-c", self.settings_file.name], env=self.env,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-            self.processes.append(server)
-            # Programs started before it holds the settings selection would see no settings.
-            for line in server.stderr:
-                if "Took ownership" in line:
-                    break
+        self.settings_file.seek(0)
+        self.settings_file.truncate()
+        self.settings_file.write("\n".join(xsettings) + "\n")
+        self.settings_file.flush()
+        if self.xsettings_server is not None:
+            self.xsettings_server.send_signal(signal.SIGHUP)
+            return
+        self.xsettings_server = subprocess.Popen(["xsettingsd", "-c", self.settings_file.name], env=self.env,
+                                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.processes.append(self.xsettings_server)
+        # Programs started before it holds the settings selection would see no settings.
+        for line in self.xsettings_server.stderr:
+            if "Took ownership" in line:
+                break
 
     def start(self, command, **options):
         self.processes.append(subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **options))

@@ -10,8 +10,6 @@ import sys
 import tempfile
 import unittest
 
-from PIL import Image
-
 sys.path.insert(0, os.path.dirname(__file__))
 import art_regions  # noqa: E402
 from desktop import SCREEN, Desktop  # noqa: E402
@@ -36,6 +34,11 @@ CASES = [
     ("GDK_SCALE=2", {"env": {"GDK_SCALE": "2"}}, 2.0),
 ]
 GNOME_200 = CASES[3][1]
+# A desktop at 100 %, and the scales its user then changes to while the app runs.
+DESKTOP_100 = ["Gdk/WindowScalingFactor 1", f"Xft/DPI {96 * DPI_UNITS}"]
+CHANGES = [("to 200 %", GNOME_200["xsettings"], 2.0),
+           ("to 150 %", CASES[2][1]["xsettings"], 1.5),
+           ("back to 100 %", DESKTOP_100, 1.0)]
 
 
 class Standalone:
@@ -62,12 +65,6 @@ class Standalone:
         self.process.wait()
 
 
-def snapshot(scale):
-    path = os.path.join(tempfile.mkdtemp(), "art.png")
-    subprocess.run([SNAPSHOT, path, "--scale", str(scale)], check=True, stdout=subprocess.DEVNULL)
-    return Image.open(path).convert("RGB")
-
-
 class StandaloneScaleTest(unittest.TestCase):
     def open(self, scale, xsettings=(), resources="", env=None, settings=None):
         """The app's window on a desktop set up so, its picture and the art at the scale."""
@@ -77,21 +74,47 @@ class StandaloneScaleTest(unittest.TestCase):
         self.assertIsNotNone(app.window, "no KALVO window appeared")
         picture = desktop.capture(app.window)
         self.assertIsNotNone(picture, "the window never showed a settled picture")
-        return desktop.window_rectangle(app.window), picture, snapshot(scale)
+        return desktop.window_rectangle(app.window), picture, art_regions.render_art(SNAPSHOT, scale)
 
     def assert_layers_in_place(self, picture, art, scale):
         frame = round(FRAME * scale)
         origin = (frame, picture.height - frame - art.height)
         self.assertEqual(art_regions.misplaced(picture, art, origin, scale), [])
 
+    def assert_window_at(self, rectangle, picture, art, scale):
+        _, _, width, height = rectangle
+        # Chrome and editor are rounded to whole pixels separately.
+        self.assertAlmostEqual(width, art.width + 2 * FRAME * scale, delta=1.5)
+        self.assertAlmostEqual(height, art.height + (2 * FRAME + TITLE_BAR_AND_BANNER) * scale, delta=1.5)
+        self.assert_layers_in_place(picture, art, scale)
+
     def test_window_is_the_editor_at_the_desktop_scale(self):
         for name, setting, scale in CASES:
             with self.subTest(name):
-                (_, _, width, height), picture, art = self.open(scale, **setting)
-                # Chrome and editor are rounded to whole pixels separately.
-                self.assertAlmostEqual(width, art.width + 2 * FRAME * scale, delta=1.5)
-                self.assertAlmostEqual(height, art.height + (2 * FRAME + TITLE_BAR_AND_BANNER) * scale, delta=1.5)
-                self.assert_layers_in_place(picture, art, scale)
+                self.assert_window_at(*self.open(scale, **setting), scale)
+
+    def test_a_scale_changed_while_the_app_runs_resizes_and_redraws_its_window(self):
+        desktop = self.enterContext(Desktop(DESKTOP_100))
+        app = Standalone(desktop)
+        self.addCleanup(app.close)
+        self.assertIsNotNone(app.window, "no KALVO window appeared")
+        self.assertIsNotNone(desktop.capture(app.window), "the window never showed a settled picture")
+        for name, xsettings, scale in CHANGES:
+            with self.subTest(name):
+                desktop.serve_xsettings(xsettings)
+                art = art_regions.render_art(SNAPSHOT, scale)
+                expected_width = art.width + 2 * FRAME * scale
+
+                def rescaled_picture():
+                    rectangle = desktop.window_rectangle(app.window)
+                    if abs(rectangle[2] - expected_width) > 1.5:
+                        return None
+                    picture = desktop.capture(app.window)
+                    return (rectangle, picture) if picture is not None else None
+
+                found = desktop.wait_for(rescaled_picture)
+                self.assertIsNotNone(found, f"the window stayed {desktop.window_rectangle(app.window)[2:]}")
+                self.assert_window_at(*found, art, scale)
 
     def test_a_position_saved_at_1x_keeps_the_window_whole_and_on_screen_at_2x(self):
         # Near the far corner of the screen as a 1x session sees it: past the edge at 2x.
@@ -126,7 +149,7 @@ class StandaloneScaleTest(unittest.TestCase):
 
         picture = desktop.wait_for(stretched_picture)
         self.assertIsNotNone(picture, "the app never drew its stretched window")
-        art = snapshot(1.0)
+        art = art_regions.render_art(SNAPSHOT, 1.0)
         # The editor keeps its size at the top left of the space below the chrome.
         origin = (FRAME, FRAME + TITLE_BAR_AND_BANNER)
         self.assertEqual(art_regions.misplaced(picture, art, origin, 1.0), [])
