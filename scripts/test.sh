@@ -90,8 +90,9 @@ run_under_asan() {
     local plugins="$root/build/asan/Kalvo_artefacts/Release"
     # The host's bypass at one block size: the plain run covers the others, and each case loads
     # two instrumented instances. The quick editor openings test the host's window handling,
-    # which is not instrumented here; the slower openings cover the plug-ins' editors.
-    local subset="*:-*HostBypassTest*block1_*:*HostBypassTest*block512_*:*EditorClosedRightAfterOpening*"
+    # which is not instrumented here; the slower openings cover the plug-ins' editors. The
+    # editors at each scale need a larger screen than this display's (Editor.Scale has one).
+    local subset="*:-*HostBypassTest*block1_*:*HostBypassTest*block512_*:*EditorClosedRightAfterOpening*:Hosts/HostedEditorScaleTest.*"
     HOME="$root/build/asan/host-test-home" \
         KALVO_VST3_BINARY="$plugins/VST3/KALVO.vst3/Contents/$(uname -m)-linux/KALVO.so" \
         KALVO_LV2_BINARY="$plugins/LV2/KALVO.lv2/libKALVO.so" \
