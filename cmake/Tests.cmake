@@ -164,6 +164,15 @@ foreach(format LV2 VST3)
     set_tests_properties(Ardour.RoundTrip.${format} PROPERTIES TIMEOUT 900 ENVIRONMENT "KALVO_ARDOUR=${KALVO_ARDOUR}")
 endforeach()
 
+# Both editors in Ardour 7's own GUI at its GUI scaling of 100, 150 and 200 %, on a private
+# display, held against the art at each scale.
+if(KALVO_ARDOUR STREQUAL "ardour7")
+    add_test(NAME Ardour.EditorScale
+        COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/ardour/test_ardour_editor_scale.py"
+            "$<TARGET_FILE_DIR:Kalvo_LV2>" "$<TARGET_FILE_DIR:Kalvo_VST3>/../.." "$<TARGET_FILE:kalvo_snapshot>")
+    set_tests_properties(Ardour.EditorScale PROPERTIES TIMEOUT 600)
+endif()
+
 # RealtimeSanitizer (LLVM's runtime, linked into a g++ build) proves processBlock takes no
 # allocation, free, lock or system call. Debian ships the runtime in the machine's own
 # architecture only (on Debian 12, for amd64 and arm64): a cross build, or an architecture

@@ -94,46 +94,85 @@ struct ViewScalingCase
     int width, height;
 };
 
+/** The editor's view, from a component and controller set up as hosts set them up. */
 class Vst3ViewScalingTest : public testing::TestWithParam<ViewScalingCase>
 {
-};
-
-TEST_P (Vst3ViewScalingTest, ViewTakesTheScaleThroughPresonusInterface)
-{
-    const auto [scale, width, height] = GetParam();
-    Vst3Module module;
-    ASSERT_TRUE (module.loaded());
-
-    // As hosts set them up: the component and its controller initialised and connected.
-    const auto component = module.create<Vst::IComponent> (kVstAudioEffectClass);
-    const auto controller = module.create<Vst::IEditController> (kVstComponentControllerClass);
-    ASSERT_NE (component, nullptr);
-    ASSERT_NE (controller, nullptr);
-    ASSERT_EQ (component->initialize (nullptr), kResultOk);
-    ASSERT_EQ (controller->initialize (nullptr), kResultOk);
-    FUnknownPtr<Vst::IConnectionPoint> componentPoint (component.get());
-    FUnknownPtr<Vst::IConnectionPoint> controllerPoint (controller.get());
-    ASSERT_TRUE (componentPoint && controllerPoint);
-    componentPoint->connect (controllerPoint);
-    controllerPoint->connect (componentPoint);
-
+protected:
+    void SetUp() override
     {
-        const Owned<IPlugView> view (controller->createView (Vst::ViewType::kEditor));
+        ASSERT_TRUE (module.loaded());
+        component = module.create<Vst::IComponent> (kVstAudioEffectClass);
+        controller = module.create<Vst::IEditController> (kVstComponentControllerClass);
+        ASSERT_NE (component, nullptr);
+        ASSERT_NE (controller, nullptr);
+        ASSERT_EQ (component->initialize (nullptr), kResultOk);
+        ASSERT_EQ (controller->initialize (nullptr), kResultOk);
+        componentPoint = FUnknownPtr<Vst::IConnectionPoint> (component.get());
+        controllerPoint = FUnknownPtr<Vst::IConnectionPoint> (controller.get());
+        ASSERT_TRUE (componentPoint && controllerPoint);
+        componentPoint->connect (controllerPoint);
+        controllerPoint->connect (componentPoint);
+        view.reset (controller->createView (Vst::ViewType::kEditor));
         ASSERT_NE (view, nullptr);
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+
+        if (componentPoint && controllerPoint)
+        {
+            componentPoint->disconnect (controllerPoint);
+            controllerPoint->disconnect (componentPoint);
+        }
+
+        if (controller != nullptr)
+            controller->terminate();
+
+        if (component != nullptr)
+            component->terminate();
+    }
+
+    /** The scale given as Ardour gives it. */
+    void scaleAsArdourDoes (float scale)
+    {
         FUnknownPtr<Presonus::IPlugInViewScaling> scaling (view.get());
         ASSERT_TRUE (scaling) << "the view does not answer PreSonus' view scaling";
-
         EXPECT_EQ (scaling->setContentScaleFactor (scale), kResultTrue);
+    }
+
+    void expectSize (int width, int height)
+    {
         ViewRect size;
         ASSERT_EQ (view->getSize (&size), kResultOk);
         EXPECT_EQ (size.getWidth(), width);
         EXPECT_EQ (size.getHeight(), height);
     }
 
-    componentPoint->disconnect (controllerPoint);
-    controllerPoint->disconnect (componentPoint);
-    controller->terminate();
-    component->terminate();
+    Vst3Module module;
+    Owned<Vst::IComponent> component;
+    Owned<Vst::IEditController> controller;
+    FUnknownPtr<Vst::IConnectionPoint> componentPoint, controllerPoint;
+    Owned<IPlugView> view;
+};
+
+TEST_P (Vst3ViewScalingTest, ViewTakesTheScaleThroughPresonusInterface)
+{
+    const auto [scale, width, height] = GetParam();
+    scaleAsArdourDoes (scale);
+    expectSize (width, height);
+}
+
+TEST_P (Vst3ViewScalingTest, ViewKeepsItsSizeInAWiderHostWindow)
+{
+    // Ardour makes its plug-in window at least as wide as its own toolbar: 419 pixels at 100 %.
+    constexpr int toolbarExcess = 14;
+    const auto [scale, width, height] = GetParam();
+    scaleAsArdourDoes (scale);
+
+    ViewRect wider { 0, 0, width + toolbarExcess, height };
+    EXPECT_EQ (view->onSize (&wider), kResultTrue);
+    expectSize (width, height);
 }
 
 // The editor's size times the scale, to the nearest whole pixel.

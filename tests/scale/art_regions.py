@@ -84,6 +84,7 @@ def misplaced(window, art, editor_origin, scale):
 
 def render_art(snapshot_tool, scale):
     """The editor as kalvo-snapshot draws it at the scale."""
-    path = os.path.join(tempfile.mkdtemp(), "art.png")
-    subprocess.run([snapshot_tool, path, "--scale", str(scale)], check=True, stdout=subprocess.DEVNULL)
-    return Image.open(path).convert("RGB")
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "art.png")
+        subprocess.run([snapshot_tool, path, "--scale", str(scale)], check=True, stdout=subprocess.DEVNULL)
+        return Image.open(path).convert("RGB")

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 """A private X display that gives programs its scale as desktops do: a window manager's work
-area on the root window, XSettings served by xsettingsd, X resources as xrdb loads them."""
+area on the root window, XSettings served by xsettingsd, X resources as xrdb loads them; and,
+where asked, a real window manager."""
 
 import os
 import signal
@@ -20,7 +21,7 @@ class Desktop:
     """Starts Xvfb on a free display number; `xsettings` are xsettingsd lines, `resources` the
     X resource text. Used as a context manager; `env` is the environment for its programs."""
 
-    def __init__(self, xsettings=(), resources=""):
+    def __init__(self, xsettings=(), resources="", window_manager=False):
         self.processes = []
         read_end, write_end = os.pipe()
         self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
@@ -37,6 +38,10 @@ class Desktop:
         self.xsettings_server = None
         if xsettings:
             self.serve_xsettings(xsettings)
+        if window_manager:
+            # Openbox, as a desktop's window manager would, holds the app's window to its size hints.
+            self.start(["openbox"], env=self.env)
+            self.wait_for(lambda: "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
 
     def serve_xsettings(self, xsettings):
         """Serves the settings, as a desktop does when the user changes them: xsettingsd is
@@ -81,13 +86,14 @@ class Desktop:
         return tuple(int(fields[name]) for name in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
     def capture(self, window):
-        """The window as the screen shows it, once two looks in a row agree."""
+        """The window as the screen shows it, once drawn and two looks in a row agree."""
         def settled():
             left, top, width, height = self.window_rectangle(window)
             first = ImageGrab.grab(xdisplay=self.display).crop((left, top, left + width, top + height)).convert("RGB")
             time.sleep(STEP_S)
             second = ImageGrab.grab(xdisplay=self.display).crop((left, top, left + width, top + height)).convert("RGB")
-            return first if first.tobytes() == second.tobytes() and first.getbbox() else None
+            # One colour all over (black, or white under a window manager) is a window not yet drawn.
+            return first if first.tobytes() == second.tobytes() and first.getcolors(1) is None else None
         return self.wait_for(settled)
 
     def __enter__(self):

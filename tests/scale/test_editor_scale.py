@@ -33,7 +33,9 @@ MEAN_TOLERANCE = 0.5
 class HostedEditorScaleTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.captures = tempfile.mkdtemp()
+        folder = tempfile.TemporaryDirectory()
+        cls.addClassCleanup(folder.cleanup)
+        cls.captures = folder.name
         with Desktop() as desktop:
             cls.run_result = subprocess.run(
                 [HOST_TESTS, "--gtest_filter=Hosts/HostedEditorScaleTest.*", "--gtest_brief=1"],
