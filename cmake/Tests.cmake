@@ -89,6 +89,8 @@ target_compile_definitions(kalvo_host_tests PRIVATE
     KALVO_LV2_BINARY="$<TARGET_FILE:Kalvo_LV2>"
     KALVO_LV2_STATE_0_1_0="${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2/states/kalvo-0.1.0-ardour/state.ttl")
 target_link_libraries(kalvo_host_tests PRIVATE GTest::gtest)
+# The editor's fixed size, from the layout's own constants.
+target_include_directories(kalvo_host_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 add_dependencies(kalvo_host_tests Kalvo_VST3 Kalvo_LV2)
 
 # A private HOME keeps bundles installed in ~/.lv2 out of the host's search.

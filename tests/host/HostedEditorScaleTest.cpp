@@ -5,6 +5,7 @@
 // With KALVO_EDITOR_CAPTURES naming a folder, each settled picture is written there as
 // FORMAT-CASE-STEP-xSCALE.png, for tests/scale/test_editor_scale.py to hold against the art.
 #include "HostedPlugin.h"
+#include "lookandfeel/Geometry.h"
 #include "NativeWindows.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,8 @@
 
 namespace
 {
-// The editor's size in logical pixels.
-constexpr int editorWidth = 405;
-constexpr int editorHeight = 540;
+using kalvo::geometry::windowHeight;
+using kalvo::geometry::windowWidth;
 // How long a window may take to reach its size and settle, polled in steps; a picture is
 // settled once two in a row are the same, and not blank.
 constexpr int patienceMs = 5000;
@@ -45,7 +45,7 @@ struct EditorScaleCase
     the editor's own cached layers are. */
 kalvo::test::WindowSize windowAt (float scale)
 {
-    return { (int) std::lround (editorWidth * scale), (int) std::lround (editorHeight * scale) };
+    return { (int) std::lround (windowWidth * scale), (int) std::lround (windowHeight * scale) };
 }
 
 std::string describe (const std::vector<kalvo::test::WindowSize>& sizes)

@@ -4,6 +4,7 @@
 // over that interface's identifier and layout, which the framework's wrapper answers; JUCE's own
 // hosting asks by Steinberg's name, so the built binary is driven here through the interfaces.
 #include "HostedPlugin.h"
+#include "lookandfeel/Geometry.h"
 
 // The SDK's declarations only: the host's JUCE defines the interface identifiers it uses.
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
@@ -23,9 +24,8 @@ namespace
 {
 using namespace Steinberg;
 
-// The editor's size in logical pixels.
-constexpr int editorWidth = 405;
-constexpr int editorHeight = 540;
+using kalvo::geometry::windowHeight;
+using kalvo::geometry::windowWidth;
 
 template <typename Interface>
 struct Released
@@ -179,7 +179,7 @@ TEST_P (Vst3ViewScalingTest, ViewKeepsItsSizeInAWiderHostWindow)
 INSTANTIATE_TEST_SUITE_P (
     Scales,
     Vst3ViewScalingTest,
-    testing::Values (ViewScalingCase { 1.0f, editorWidth, editorHeight },
+    testing::Values (ViewScalingCase { 1.0f, windowWidth, windowHeight },
                      ViewScalingCase { 1.25f, 506, 675 },
                      ViewScalingCase { 1.5f, 608, 810 },
                      ViewScalingCase { 2.0f, 810, 1080 }),
