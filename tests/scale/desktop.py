@@ -38,10 +38,15 @@ class Desktop:
         self.xsettings_server = None
         if xsettings:
             self.serve_xsettings(xsettings)
+        self.window_manager_home = None
         if window_manager:
-            # Openbox, as a desktop's window manager would, holds the app's window to its size hints.
-            self.start(["openbox"], env=self.env)
-            self.wait_for(lambda: "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
+            # Openbox, as a desktop's window manager would, holds the app's window to its size
+            # hints. A window mapped while it is still starting may never be managed: its start-up
+            # command says when it is ready.
+            self.window_manager_home = tempfile.TemporaryDirectory()
+            ready = os.path.join(self.window_manager_home.name, "ready")
+            self.start(["openbox", "--startup", f"touch {ready}"], env=dict(self.env, HOME=self.window_manager_home.name))
+            self.wait_for(lambda: os.path.exists(ready))
 
     def serve_xsettings(self, xsettings):
         """Serves the settings, as a desktop does when the user changes them: xsettingsd is
@@ -103,3 +108,5 @@ class Desktop:
         for process in reversed(self.processes):
             process.kill()
             process.communicate()
+        if self.window_manager_home is not None:
+            self.window_manager_home.cleanup()
