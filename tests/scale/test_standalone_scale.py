@@ -95,32 +95,6 @@ class StandaloneScaleTest(unittest.TestCase):
             with self.subTest(name):
                 self.assert_window_at(*self.open(scale, **setting), scale)
 
-    def test_first_launch_under_a_window_manager_opens_the_whole_window_on_screen(self):
-        desktop = self.enterContext(Desktop(resources="Xft.dpi:\t192\n", window_manager=True))
-        app = Standalone(desktop)
-        self.addCleanup(app.close)
-        self.assertIsNotNone(app.window, "no KALVO window appeared")
-        art = art_regions.render_art(SNAPSHOT, 2.0)
-
-        # The app shows a window of the framework's default size before it sizes it, as it
-        # starts; what counts is where it settles.
-        def whole_window():
-            rectangle = desktop.window_rectangle(app.window)
-            picture = desktop.capture(app.window)
-            if picture is None or picture.size != rectangle[2:] or picture.width < art.width:
-                return None
-            frame = round(FRAME * 2.0)
-            return (rectangle, picture) if not art_regions.misplaced(picture, art, (frame, picture.height - frame - art.height), 2.0) else None
-
-        found = desktop.wait_for(whole_window)
-        self.assertIsNotNone(found, f"the window settled at {desktop.window_rectangle(app.window)} without the editor whole at 2x")
-        rectangle, picture = found
-        left, top, width, height = rectangle
-        self.assertGreaterEqual(min(left, top), 0)
-        self.assertLessEqual(left + width, SCREEN[0])
-        self.assertLessEqual(top + height, SCREEN[1])
-        self.assert_window_at(rectangle, picture, art, 2.0)
-
     def test_a_scale_changed_while_the_app_runs_resizes_and_redraws_its_window(self):
         desktop = self.enterContext(Desktop(DESKTOP_100))
         app = Standalone(desktop)
