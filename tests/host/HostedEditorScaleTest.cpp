@@ -23,8 +23,6 @@ using kalvo::geometry::windowWidth;
 // settled once two in a row are the same, and not blank.
 constexpr int patienceMs = 5000;
 constexpr int stepMs = 100;
-// How often an editor whose host hid it is opened again.
-constexpr int openings = 3;
 
 struct ScaleCase
 {
@@ -80,6 +78,12 @@ std::optional<kalvo::test::WindowPicture> settledPicture (juce::AudioProcessorEd
             if (picture.has_value() && previous.has_value() && picture->pixels == previous->pixels && ! isBlank (*picture))
                 return picture;
 
+            // JUCE's LV2 host sometimes leaves the window it embeds the plug-in's in at 1 by 1
+            // (in about one opening in eight here, and more often on a busy machine), which hides
+            // the editor; the test sizes it as the host means to.
+            if (picture.has_value() && isBlank (*picture))
+                kalvo::test::growHostWindowsAround (peer->getNativeHandle(), size);
+
             previous = std::move (picture);
         }
     }
@@ -114,22 +118,11 @@ TEST_P (HostedEditorScaleTest, EditorWindowIsTheEditorAtTheHostsScale)
     const auto instance = kalvo::test::instantiate (*format, *description);
     ASSERT_NE (instance, nullptr);
 
-    // JUCE's LV2 host sometimes leaves the window it embeds the plug-in's in at 1 by 1 (about
-    // one opening in eight here, at any scale), which hides the editor; a user would close and
-    // reopen it.
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::optional<kalvo::test::WindowPicture> opened;
-
-    for (int opening = 0; opening < openings && ! opened.has_value(); ++opening)
-    {
-        editor.reset();
-        editor.reset (instance->createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-        editor->setScaleFactor (scaleCase.scales.front());
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        opened = settledPicture (*editor, windowAt (scaleCase.scales.front()));
-    }
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setScaleFactor (scaleCase.scales.front());
+    editor->addToDesktop (0);
+    editor->setVisible (true);
 
     const auto captures = juce::SystemStats::getEnvironmentVariable ("KALVO_EDITOR_CAPTURES", {});
 
@@ -142,7 +135,7 @@ TEST_P (HostedEditorScaleTest, EditorWindowIsTheEditorAtTheHostsScale)
             editor->setScaleFactor (scale);
 
         const auto size = windowAt (scale);
-        const auto picture = step == 0 ? opened : settledPicture (*editor, size);
+        const auto picture = settledPicture (*editor, size);
         ASSERT_TRUE (picture.has_value()) << "no settled window of " << size.width << " by " << size.height << "; there are "
                                           << describe (kalvo::test::nestedWindowSizes (editor->getPeer()->getNativeHandle()));
 

@@ -16,6 +16,7 @@ namespace
 struct NestedWindow
 {
     Window window;
+    Window parent;
     WindowSize size;
     bool viewable;
 };
@@ -37,7 +38,7 @@ void collectNestedWindows (Display& display, Window window, std::vector<NestedWi
         XWindowAttributes attributes {};
 
         if (XGetWindowAttributes (&display, children[i], &attributes) != 0)
-            found.push_back ({ children[i], { attributes.width, attributes.height }, attributes.map_state == IsViewable });
+            found.push_back ({ children[i], window, { attributes.width, attributes.height }, attributes.map_state == IsViewable });
 
         collectNestedWindows (display, children[i], found);
     }
@@ -119,6 +120,25 @@ std::optional<WindowPicture> captureNestedWindow (void* nativeWindowHandle, Wind
             picture.pixels.push_back ((std::uint32_t) XGetPixel (image.get(), x, y) & 0xffffffu);
 
     return picture;
+}
+
+bool growHostWindowsAround (void* nativeWindowHandle, WindowSize size)
+{
+    const DisplayPtr display (XOpenDisplay (nullptr), &XCloseDisplay);
+    const auto windows = nestedWindows (display.get(), nativeWindowHandle);
+    auto grown = false;
+
+    for (const auto& nested : windows)
+        for (const auto& parent : windows)
+            if (nested.size == size && parent.window == nested.parent
+                && (parent.size.width < size.width || parent.size.height < size.height))
+            {
+                XResizeWindow (display.get(), parent.window, (unsigned int) size.width, (unsigned int) size.height);
+                grown = true;
+            }
+
+    XSync (display.get(), False);
+    return grown;
 }
 
 bool clickInNestedWindow (void* nativeWindowHandle, WindowSize size, int x, int y)

@@ -30,6 +30,10 @@ struct WindowPicture
     screen shows it; nothing when there is no such window or it is not all on the screen. */
 std::optional<WindowPicture> captureNestedWindow (void* nativeWindowHandle, WindowSize size);
 
+/** Gives each window nested below the handle that is smaller than a window of the given size
+    inside it that size, as its host means to; true when one was smaller. */
+bool growHostWindowsAround (void* nativeWindowHandle, WindowSize size);
+
 /** Clicks the left mouse button at (x, y) in the first window of the given size nested below
     the handle, as the X server reports a user's click to the program that owns that window.
     False when there is no such window. */
