@@ -33,8 +33,7 @@ import unittest
 from pathlib import Path
 from xml.etree import ElementTree
 
-import numpy as np
-from PIL import Image, ImageGrab
+from PIL import ImageGrab
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "scale"))
 import art_regions  # noqa: E402
@@ -58,9 +57,6 @@ LUA_TIMEOUT = 60
 # this far apart.
 SETTLED_LOOKS = 3
 SETTLE_S = 0.5
-# As the editor scale test: both draw through the same code, so only a picture drawn at another
-# scale (a sharp picture scaled up differs by about 4 on average), or a part left unpainted, differs.
-MEAN_TOLERANCE = 0.5
 # Ardour's first-run wizard is skipped when this marker exists, and the audio setup dialog when
 # the last engine state it saved is active.
 FIRST_RUN_MARKER = ".a7"
@@ -205,10 +201,7 @@ class ArdourEditorScale(unittest.TestCase):
         # kalvo-snapshot draws through JUCE, which needs a display even to draw off screen.
         with Desktop() as desktop:
             for percent in sorted({percent for _, percent in CASES}):
-                path = cls.work / f"art-{percent}.png"
-                subprocess.run([str(SNAPSHOT), str(path), "--scale", str(percent / 100)], env=desktop.env, check=True,
-                               stdout=subprocess.DEVNULL)
-                cls.art[percent] = Image.open(path).convert("RGB")
+                cls.art[percent] = art_regions.render_art(SNAPSHOT, percent / 100, desktop.env)
 
     def show_editor(self, plugin_format, percent):
         """Ardour's plug-in window as the screen shows it once the editor has settled, and where
@@ -272,9 +265,8 @@ class ArdourEditorScale(unittest.TestCase):
                 self.assertGreaterEqual(width, editor_width)
                 art = self.art[percent]
                 self.assertEqual(art_regions.misplaced(picture, art, (x, y), scale), [])
-                editor = np.asarray(picture.crop((x, y, x + editor_width, y + editor_height)), dtype=np.int32)
-                difference = np.abs(editor - np.asarray(art, dtype=np.int32))
-                self.assertLessEqual(difference.mean(), MEAN_TOLERANCE,
+                difference = art_regions.difference(picture.crop((x, y, x + editor_width, y + editor_height)), art)
+                self.assertLessEqual(difference.mean(), art_regions.MEAN_TOLERANCE,
                                      f"the editor differs from the art by {difference.mean():.2f} on average, "
                                      f"{difference.max()} at most")
 

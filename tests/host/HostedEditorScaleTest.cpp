@@ -46,7 +46,7 @@ kalvo::test::WindowSize windowAt (float scale)
     return { (int) std::lround (windowWidth * scale), (int) std::lround (windowHeight * scale) };
 }
 
-std::string describe (const std::vector<kalvo::test::WindowSize>& sizes)
+std::string listSizes (const std::vector<kalvo::test::WindowSize>& sizes)
 {
     std::string text;
 
@@ -75,13 +75,15 @@ std::optional<kalvo::test::WindowPicture> settledPicture (juce::AudioProcessorEd
         {
             auto picture = kalvo::test::captureNestedWindow (peer->getNativeHandle(), size);
 
-            if (picture.has_value() && previous.has_value() && picture->pixels == previous->pixels && ! isBlank (*picture))
+            const auto blank = picture.has_value() && isBlank (*picture);
+
+            if (picture.has_value() && ! blank && previous.has_value() && picture->pixels == previous->pixels)
                 return picture;
 
             // JUCE's LV2 host sometimes leaves the window it embeds the plug-in's in at 1 by 1
             // (in about one opening in eight here, and more often on a busy machine), which hides
             // the editor; the test sizes it as the host means to.
-            if (picture.has_value() && isBlank (*picture))
+            if (blank)
                 kalvo::test::growHostWindowsAround (peer->getNativeHandle(), size);
 
             previous = std::move (picture);
@@ -137,7 +139,7 @@ TEST_P (HostedEditorScaleTest, EditorWindowIsTheEditorAtTheHostsScale)
         const auto size = windowAt (scale);
         const auto picture = settledPicture (*editor, size);
         ASSERT_TRUE (picture.has_value()) << "no settled window of " << size.width << " by " << size.height << "; there are "
-                                          << describe (kalvo::test::nestedWindowSizes (editor->getPeer()->getNativeHandle()));
+                                          << listSizes (kalvo::test::nestedWindowSizes (editor->getPeer()->getNativeHandle()));
 
         // Nothing the plug-in put in the host's window is larger than its editor.
         for (const auto& nested : kalvo::test::nestedWindowSizes (editor->getPeer()->getNativeHandle()))

@@ -19,6 +19,10 @@ PLACE_TOLERANCE = 1
 # The mean difference (of 255 per channel) a layer in place may show against the art: what
 # filtering at a fractional scale and a fractional window offset leave.
 SAMENESS = 12
+# The mean difference (of 255 per channel) a whole editor may show against the art it is drawn
+# from: both draw through the same code, so only a picture drawn at another scale (a sharp one
+# scaled up differs by about 4) or a part left unpainted differs.
+MEAN_TOLERANCE = 0.5
 # The band of the dot ring compared on each side: the dots' own width, a few dots long.
 DOT_BAND_DOTS = 8
 
@@ -82,9 +86,15 @@ def misplaced(window, art, editor_origin, scale):
     return faults
 
 
-def render_art(snapshot_tool, scale):
-    """The editor as kalvo-snapshot draws it at the scale."""
+def render_art(snapshot_tool, scale, env=None):
+    """The editor as kalvo-snapshot draws it at the scale; it needs a display, the one in `env`
+    when given."""
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "art.png")
-        subprocess.run([snapshot_tool, path, "--scale", str(scale)], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([snapshot_tool, path, "--scale", str(scale)], env=env, check=True, stdout=subprocess.DEVNULL)
         return Image.open(path).convert("RGB")
+
+
+def difference(picture, art):
+    """Each pixel's difference per channel between a picture of the editor and the art."""
+    return np.abs(np.asarray(picture, dtype=np.int32) - np.asarray(art, dtype=np.int32))

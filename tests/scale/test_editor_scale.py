@@ -23,11 +23,8 @@ from desktop import Desktop  # noqa: E402
 
 HOST_TESTS, SNAPSHOT = sys.argv.pop(1), sys.argv.pop(1)
 CAPTURE_NAME = re.compile(r"(?P<format>\w+?)-(?P<case>\w+)-(?P<step>\d+)-x(?P<scale>[\d.]+)\.png")
-# The most a pixel of the window may differ from the art (of 255 per channel), and the mean:
-# both draw through the same code, so only a picture drawn at another scale, or a part left
-# unpainted, differs.
+# The most a pixel of the window may differ from the art (of 255 per channel).
 PIXEL_TOLERANCE = 8
-MEAN_TOLERANCE = 0.5
 
 
 class HostedEditorScaleTest(unittest.TestCase):
@@ -62,10 +59,10 @@ class HostedEditorScaleTest(unittest.TestCase):
                 art = self.art_at(scale)
                 self.assertEqual(picture.size, art.size)
                 self.assertEqual(art_regions.misplaced(picture, art, (0, 0), scale), [])
-                difference = np.abs(np.asarray(picture, dtype=np.int32) - np.asarray(art, dtype=np.int32))
+                difference = art_regions.difference(picture, art)
                 worst = np.unravel_index(np.argmax(difference.max(axis=2)), difference.shape[:2])
                 self.assertLessEqual(difference.max(), PIXEL_TOLERANCE, f"worst at (x, y) = {worst[::-1]}")
-                self.assertLessEqual(difference.mean(), MEAN_TOLERANCE)
+                self.assertLessEqual(difference.mean(), art_regions.MEAN_TOLERANCE)
 
 
 if __name__ == "__main__":
