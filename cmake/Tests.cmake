@@ -55,6 +55,7 @@ set(KALVO_HOST_TEST_SOURCES
     tests/host/HostBypassTest.cpp
     tests/host/HostedEditorScaleTest.cpp
     tests/host/Vst3ViewScalingTest.cpp
+    tests/host/HiddenWindowTest.cpp
     tests/reliability/HostTortureTest.cpp)
 
 target_sources(kalvo_host_tests PRIVATE ${KALVO_HOST_TEST_SOURCES})

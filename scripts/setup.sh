@@ -20,7 +20,8 @@ elif (($#)); then
 fi
 
 # Packages for the build, the tests, the LV2 checks, the display scale served as desktops
-# serve it (xsettingsd, x11-utils) with windows captured and compared (python3-pil), the round
+# serve it (xsettingsd, x11-utils, a window manager: openbox) with windows captured and
+# compared (python3-pil), the round
 # trip in Ardour, jalv on a JACK dummy server (about 73 MB of downloads, 290 MB installed), the packages, the
 # measurement pictures (numpy, matplotlib), the Python module with its tests on Dask, the
 # soak's trivial comparison plug-in (scripts/soak.sh) and the Debian 13 root that the
@@ -31,7 +32,7 @@ packages=(
     libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxrender-dev
     libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev libhwy-dev
-    xvfb xauth lv2-dev sordi xsettingsd x11-utils python3-pil
+    xvfb xauth lv2-dev sordi xsettingsd x11-utils openbox python3-pil
     liblilv-dev lv2file libsndfile1-dev xdotool
     python3-fonttools python3-soundfile python3-numpy python3-matplotlib
     valgrind debootstrap

@@ -27,10 +27,10 @@ cmake --build "$native" --target kalvo_render kalvo_state_probe > /dev/null
     -DCMAKE_BUILD_TYPE=Release -DKALVO_ENABLE_LTO=OFF -DKALVO_BUILD_BENCHMARKS=OFF \
     -DKALVO_PREBUILT_ART="$native/art"
 
-# The editor's tests, and the VST3 view's, need a display.
+# The editor's tests, the window's and the VST3 view's need a display.
 "$emulated/kalvo_tests" --gtest_brief=1 --gtest_filter='-Editor*:*CreatesTheFixedSizeEditor*'
 HOME="$build/host-test-home" "$emulated/kalvo_host_tests" --gtest_brief=1 \
-    --gtest_filter='-*Editor*:*ViewScaling*'
+    --gtest_filter='-*Editor*:*ViewScaling*:HiddenWindow.*'
 
 /usr/bin/python3 "$root/tests/tools/test_render_cli.py" "$emulated/kalvo-render"
 /usr/bin/python3 "$root/tests/tools/test_render_user_faults.py" "$emulated/kalvo-render"

@@ -163,4 +163,13 @@ bool clickInNestedWindow (void* nativeWindowHandle, WindowSize size, int x, int 
                          + " click --window " + window + " 1";
     return std::system (command.c_str()) == 0;
 }
+
+bool isMapped (void* nativeWindowHandle)
+{
+    const DisplayPtr display (XOpenDisplay (nullptr), &XCloseDisplay);
+    XWindowAttributes attributes {};
+    return display != nullptr
+        && XGetWindowAttributes (display.get(), static_cast<Window> (reinterpret_cast<std::uintptr_t> (nativeWindowHandle)), &attributes) != 0
+        && attributes.map_state != IsUnmapped;
+}
 } // namespace kalvo::test

@@ -34,6 +34,10 @@ std::optional<WindowPicture> captureNestedWindow (void* nativeWindowHandle, Wind
     inside it that size, as its host means to; true when one was smaller. */
 bool growHostWindowsAround (void* nativeWindowHandle, WindowSize size);
 
+/** Whether the X server maps the window: shown, or waiting for a window manager to frame and
+    place it. */
+bool isMapped (void* nativeWindowHandle);
+
 /** Clicks the left mouse button at (x, y) in the first window of the given size nested below
     the handle, as the X server reports a user's click to the program that owns that window.
     False when there is no such window. */

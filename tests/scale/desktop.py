@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 """A private X display that gives programs its scale as desktops do: a window manager's work
-area on the root window, XSettings served by xsettingsd, X resources as xrdb loads them."""
+area on the root window, XSettings served by xsettingsd, X resources as xrdb loads them; and,
+where asked, a real window manager."""
 
 import os
 import signal
@@ -20,7 +21,7 @@ class Desktop:
     """Starts Xvfb on a free display number; `xsettings` are xsettingsd lines, `resources` the
     X resource text. Used as a context manager; `env` is the environment for its programs."""
 
-    def __init__(self, xsettings=(), resources=""):
+    def __init__(self, xsettings=(), resources="", window_manager=False):
         self.processes = []
         read_end, write_end = os.pipe()
         self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
@@ -37,6 +38,15 @@ class Desktop:
         self.xsettings_server = None
         if xsettings:
             self.serve_xsettings(xsettings)
+        self.window_manager_home = None
+        if window_manager:
+            # Openbox, as a desktop's window manager would, holds the app's window to its size
+            # hints. A window mapped while it is still starting may never be managed: its start-up
+            # command says when it is ready.
+            self.window_manager_home = tempfile.TemporaryDirectory()
+            ready = os.path.join(self.window_manager_home.name, "ready")
+            self.start(["openbox", "--startup", f"touch {ready}"], env=dict(self.env, HOME=self.window_manager_home.name))
+            self.wait_for(lambda: os.path.exists(ready))
 
     def serve_xsettings(self, xsettings):
         """Serves the settings, as a desktop does when the user changes them: xsettingsd is
@@ -87,7 +97,7 @@ class Desktop:
             first = ImageGrab.grab(xdisplay=self.display).crop((left, top, left + width, top + height)).convert("RGB")
             time.sleep(STEP_S)
             second = ImageGrab.grab(xdisplay=self.display).crop((left, top, left + width, top + height)).convert("RGB")
-            # One colour all over is a window not yet drawn.
+            # One colour all over (black, or white under a window manager) is a window not yet drawn.
             return first if first.tobytes() == second.tobytes() and first.getcolors(1) is None else None
         return self.wait_for(settled)
 
@@ -98,3 +108,5 @@ class Desktop:
         for process in reversed(self.processes):
             process.kill()
             process.communicate()
+        if self.window_manager_home is not None:
+            self.window_manager_home.cleanup()

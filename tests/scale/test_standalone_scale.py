@@ -68,9 +68,9 @@ class Standalone:
 
 
 class StandaloneScaleTest(unittest.TestCase):
-    def open(self, scale, xsettings=(), resources="", env=None, settings=None):
+    def open(self, scale, xsettings=(), resources="", env=None, settings=None, window_manager=False):
         """The app's window on a desktop set up so, its picture and the art at the scale."""
-        desktop = self.enterContext(Desktop(xsettings, resources))
+        desktop = self.enterContext(Desktop(xsettings, resources, window_manager))
         app = Standalone(desktop, env, settings)
         self.addCleanup(app.close)
         self.assertIsNotNone(app.window, "no KALVO window appeared")
@@ -94,6 +94,15 @@ class StandaloneScaleTest(unittest.TestCase):
         for name, setting, scale in CASES:
             with self.subTest(name):
                 self.assert_window_at(*self.open(scale, **setting), scale)
+
+    def test_first_launch_under_a_window_manager_opens_centred_at_the_desktop_scale(self):
+        # A window manager frames and places the window as the app shows it; the app used to
+        # take the frame's interim place for its own and open in the screen's corner.
+        rectangle, picture, art = self.open(2.0, resources="Xft.dpi:\t192\n", window_manager=True)
+        left, top, width, height = rectangle
+        self.assertAlmostEqual(left + width / 2, SCREEN[0] / 2, delta=1.5)
+        self.assertAlmostEqual(top + height / 2, SCREEN[1] / 2, delta=1.5)
+        self.assert_window_at(rectangle, picture, art, 2.0)
 
     def test_a_scale_changed_while_the_app_runs_resizes_and_redraws_its_window(self):
         desktop = self.enterContext(Desktop(DESKTOP_100))
