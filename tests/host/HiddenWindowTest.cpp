@@ -18,11 +18,10 @@ constexpr int patienceMs = 5000;
 TEST (HiddenWindow, StaysHiddenWhenItsStyleChangesAndIsShownWhenMadeVisible)
 {
     juce::DocumentWindow window ("KALVO", juce::Colours::black, juce::DocumentWindow::closeButton);
+    window.setResizable (true, false);
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
 
-    window.setResizable (true, false);
-    peer = window.getPeer();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (stepMs);
     EXPECT_FALSE (kalvo::test::isMapped (peer->getNativeHandle()));
 
