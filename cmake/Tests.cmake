@@ -167,14 +167,12 @@ foreach(format LV2 VST3)
     set_tests_properties(Ardour.RoundTrip.${format} PROPERTIES TIMEOUT 900 ENVIRONMENT "KALVO_ARDOUR=${KALVO_ARDOUR}")
 endforeach()
 
-# Both editors in Ardour 7's own GUI at its GUI scaling of 100, 150 and 200 %, on a private
+# Both editors in Ardour's own GUI at its GUI scaling of 100, 150 and 200 %, on a private
 # display, held against the art at each scale.
-if(KALVO_ARDOUR STREQUAL "ardour7")
-    add_test(NAME Ardour.EditorScale
-        COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/ardour/test_ardour_editor_scale.py"
-            "$<TARGET_FILE_DIR:Kalvo_LV2>" "$<TARGET_FILE_DIR:Kalvo_VST3>/../.." "$<TARGET_FILE:kalvo_snapshot>")
-    set_tests_properties(Ardour.EditorScale PROPERTIES TIMEOUT 600)
-endif()
+add_test(NAME Ardour.EditorScale
+    COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/tests/ardour/test_ardour_editor_scale.py"
+        "$<TARGET_FILE_DIR:Kalvo_LV2>" "$<TARGET_FILE_DIR:Kalvo_VST3>/../.." "$<TARGET_FILE:kalvo_snapshot>")
+set_tests_properties(Ardour.EditorScale PROPERTIES TIMEOUT 600 ENVIRONMENT "KALVO_ARDOUR=${KALVO_ARDOUR}")
 
 # RealtimeSanitizer (LLVM's runtime, linked into a g++ build) proves processBlock takes no
 # allocation, free, lock or system call. Debian ships the runtime in the machine's own

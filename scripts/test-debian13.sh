@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Tries the Debian packages built here in a Debian 13 root file system: apt installs kalvo,
 # its kalvo-render writes the same bytes as this machine's, Debian 13's lv2file and jalv run
-# the installed LV2, and Ardour 8 makes, saves, reopens and exports a session with each format.
+# the installed LV2, and Ardour 8 makes, saves, reopens and exports a session with each format
+# and shows both editors in its GUI at 100, 150 and 200 %.
 #   test-debian13.sh [BUILD_FOLDER]
 # BUILD_FOLDER (default build/test) must be built already; its packages are made into it.
 # The root comes from scripts/debian13-root.sh. Whatever the outcome, the processes started
@@ -58,7 +59,10 @@ mkdir -p "$work"
 inside=/tmp/kalvo
 mkdir -p "$chroot_dir$inside"
 deb="$(cd "$work/packages" && echo kalvo_*.deb)"
-cp -r "$root/tests" "$work/packages/$deb" "$build/kalvo_lv2_port_host" "$chroot_dir$inside/"
+cp -r "$root/tests" "$work/packages/$deb" "$build/kalvo_lv2_port_host" "$build/kalvo-snapshot" "$chroot_dir$inside/"
+# The art's geometry, which the editor pictures are checked with.
+mkdir -p "$chroot_dir$inside/lookandfeel"
+cp "$root/lookandfeel/Geometry.h" "$chroot_dir$inside/lookandfeel/"
 
 echo "debian13: apt installs the kalvo package"
 in_root dpkg --purge kalvo > /dev/null 2>&1 || true
@@ -92,3 +96,7 @@ for format in LV2 VST3; do
     in_root env KALVO_ARDOUR=ardour8 python3 "$inside/tests/ardour/test_ardour_round_trip.py" "$format" "$bundle" \
         /usr/bin/kalvo-render
 done
+
+echo "debian13: Ardour 8 shows the installed editors at its GUI scales"
+in_root env KALVO_ARDOUR=ardour8 python3 "$inside/tests/ardour/test_ardour_editor_scale.py" /usr/lib/lv2/KALVO.lv2 \
+    /usr/lib/vst3/KALVO.vst3 "$inside/kalvo-snapshot"

@@ -10,13 +10,14 @@ Ardour passes its scale to LV2 UIs as the ui:scaleFactor option and to VST3 view
 scale factor; the editor itself must turn either into a window of whole pixels with its layers
 aligned.
 
-Each case starts Ardour 7 afresh: its own HOME with the scale in ui_config (`font-scale`, in
+Each case starts Ardour afresh: its own HOME with the scale in ui_config (`font-scale`, in
 1024ths of a percent, as Preferences > Appearance writes it), the first-run wizard marked as done
 and the Dummy backend chosen; a session made by Ardour's Lua runner with KALVO on a track and its
 editor window marked open, as Ardour saves a session whose plug-in window was left open, so that
 Ardour opens the editor as it loads the session.
 
-KALVO_ARDOUR_CAPTURES, when set, names a folder that keeps each picture taken.
+KALVO_ARDOUR names the Ardour to run: ardour7 (Debian 12's 7.3, the default) or ardour8 (Debian 13's
+8.12). KALVO_ARDOUR_CAPTURES, when set, names a folder that keeps each picture taken.
 
 Usage: test_ardour_editor_scale.py LV2-BUNDLE VST3-BUNDLE KALVO-SNAPSHOT"""
 
@@ -42,7 +43,7 @@ from desktop import SCREEN, Desktop  # noqa: E402
 LV2_BUNDLE, VST3_BUNDLE, SNAPSHOT = (Path(arg).resolve() for arg in sys.argv[1:4])
 del sys.argv[1:4]
 
-ARDOUR = "ardour7"
+ARDOUR = os.environ.get("KALVO_ARDOUR", "ardour7")
 ARDOUR_GUI = "ardour"
 ARDOUR_LUA = f"{ARDOUR}-lua"
 ARDOUR_LIBS = f"/usr/lib/{ARDOUR}"
@@ -57,9 +58,12 @@ LUA_TIMEOUT = 60
 # this far apart.
 SETTLED_LOOKS = 3
 SETTLE_S = 0.5
-# Ardour's first-run wizard is skipped when this marker exists, and the audio setup dialog when
-# the last engine state it saved is active.
-FIRST_RUN_MARKER = ".a7"
+# Ardour's first-run wizard is skipped when this marker (".a" and its major version) exists, and
+# the audio setup dialog when the last engine state it saved is active.
+FIRST_RUN_MARKER = ".a" + ARDOUR.removeprefix("ardour")
+# Ardour 8 warns of a low limit on locked memory in a dialog that holds up the session, unless
+# its "Do not show this window again" was ticked, which it keeps in instant.xml.
+NO_MEMORY_WARNING = '<?xml version="1.0" encoding="UTF-8"?>\n<instant><no-memory-warning/></instant>\n'
 ENGINE_STATE = (
     '<State backend="None (Dummy)" driver="Normal Speed" device="Silence" input-device="" output-device="" '
     'sample-rate="44100" buffer-size="1024" n-periods="0" input-latency="0" output-latency="0" lm-input="" '
@@ -95,6 +99,7 @@ def make_home(home, percent):
     config = home / ".config" / ARDOUR
     config.mkdir(parents=True)
     (config / FIRST_RUN_MARKER).touch()
+    (config / "instant.xml").write_text(NO_MEMORY_WARNING)
     (config / "config").write_text(
         '<?xml version="1.0" encoding="UTF-8"?>\n<Ardour><Config><Option name="hide-dummy-backend" value="0"/>'
         f'</Config><Extra><AudioMIDISetup><EngineStates>{ENGINE_STATE}</EngineStates></AudioMIDISetup></Extra>'

@@ -35,7 +35,7 @@ def _constants():
     values.update({name: (float(x), float(y)) for name, x, y in
                    re.findall(r"Vec2 (\w+) \{ " + numbers + r", " + numbers + r" \};", text)})
     origins = re.search(r"buttonOrigins \{ \{(.*?)\} \};", text, re.S).group(1)
-    values["buttonOrigins"] = [(float(x), float(y)) for x, y in re.findall(r"\{ " + numbers + ", " + numbers + " \}", origins)]
+    values["buttonOrigins"] = [(float(x), float(y)) for x, y in re.findall(r"\{ " + numbers + r", " + numbers + r" \}", origins)]
     return values
 
 
