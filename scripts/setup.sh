@@ -21,9 +21,9 @@ fi
 
 # Packages for the build, the tests, the LV2 checks, the display scale served as desktops
 # serve it (xsettingsd, x11-utils, a window manager: openbox) with windows captured and
-# compared (python3-pil), the round
-# trip in Ardour, jalv on a JACK dummy server (about 73 MB of downloads, 290 MB installed), the packages, the
-# measurement pictures (numpy, matplotlib), the Python module with its tests on Dask, the
+# compared (python3-pil), the round trip in Ardour, jalv on a JACK dummy server (about 73 MB
+# of downloads, 290 MB installed), the packages, the measurement pictures (numpy,
+# matplotlib), the Python module with its tests on Dask, the
 # soak's trivial comparison plug-in (scripts/soak.sh) and the Debian 13 root that the
 # packages are tried in; then the release's own clang.
 packages=(

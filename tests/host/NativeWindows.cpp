@@ -46,12 +46,17 @@ void collectNestedWindows (Display& display, Window window, std::vector<NestedWi
 
 using DisplayPtr = std::unique_ptr<Display, decltype (&XCloseDisplay)>;
 
+Window windowOf (void* nativeWindowHandle)
+{
+    return static_cast<Window> (reinterpret_cast<std::uintptr_t> (nativeWindowHandle));
+}
+
 std::vector<NestedWindow> nestedWindows (Display* display, void* nativeWindowHandle)
 {
     std::vector<NestedWindow> found;
 
     if (display != nullptr && nativeWindowHandle != nullptr)
-        collectNestedWindows (*display, static_cast<Window> (reinterpret_cast<std::uintptr_t> (nativeWindowHandle)), found);
+        collectNestedWindows (*display, windowOf (nativeWindowHandle), found);
 
     return found;
 }
@@ -169,7 +174,7 @@ bool isMapped (void* nativeWindowHandle)
     const DisplayPtr display (XOpenDisplay (nullptr), &XCloseDisplay);
     XWindowAttributes attributes {};
     return display != nullptr
-        && XGetWindowAttributes (display.get(), static_cast<Window> (reinterpret_cast<std::uintptr_t> (nativeWindowHandle)), &attributes) != 0
+        && XGetWindowAttributes (display.get(), windowOf (nativeWindowHandle), &attributes) != 0
         && attributes.map_state != IsUnmapped;
 }
 } // namespace kalvo::test
