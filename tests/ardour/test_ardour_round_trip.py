@@ -50,7 +50,7 @@ VST3_SCANNER = f"{ARDOUR_LIBS}/ardour-vst3-scanner"
 NAME = "roundtrip"
 AMOUNT, MODE_INDEX, MODE_NAME = 0.62, 3, "Pad"
 # The LV2's control ports, by index, as effect boxes drive jalv's console.
-PORTS = {"AMOUNT": 9, "MODE": 10}
+PORTS = {"AMOUNT": 8, "MODE": 9}
 TOLERANCE = 1e-6
 # Ardour 8 ends an export up to a few frames before the clip's end (1 to 3 seen), Ardour 7
 # never: frames an export may lack at its end.
@@ -101,7 +101,8 @@ def aborted_on_exit(result):
 
 def run_step(label, command, env, done=None, prepare=None, timeout=STEP_TIMEOUT, tolerated=lambda result: False):
     """Runs one Ardour command until it finishes in time, or fails only as tolerated() allows,
-    and done(), when given, holds; prepare(), when given, clears what a failed try left behind."""
+    and done(), when given, holds; prepare(), when given, clears what a failed try left behind.
+    Returns what the successful try printed."""
     for attempt in range(1, TRIES + 1):
         if prepare is not None:
             prepare()
@@ -111,13 +112,14 @@ def run_step(label, command, env, done=None, prepare=None, timeout=STEP_TIMEOUT,
             ok = (result.returncode == 0 or tolerated(result)) and (done is None or done())
             if ok and result.returncode != 0:
                 print(f"{label}: {command[0]} aborted on exit after its work", flush=True)
-            log = result.stdout[-2000:] + result.stderr[-2000:]
+            printed = result.stdout + result.stderr
         except subprocess.TimeoutExpired:
-            ok, log = False, "timed out"
+            ok, printed = False, "timed out"
         print(f"{label}: try {attempt} {'ok' if ok else 'failed'} in {time.monotonic() - start:.1f} s", flush=True)
         if ok:
             retries[label] = attempt - 1
-            return
+            return printed
+        log = printed[-4000:]
         print(log, flush=True)
         if f"Error: {SESSION_SCRIPT}" in log:
             break  # the script's own error: trying again cannot help
@@ -247,7 +249,7 @@ class ArdourRoundTrip(unittest.TestCase):
                 overwrite_samples(Path(source), samples)
 
         reopen_report = cls.work / "reopen.txt"
-        run_step("reopen", [ARDOUR_LUA, str(SESSION_SCRIPT), "reopen", str(cls.session), NAME, str(reopen_report)],
+        cls.reopen_log = run_step("reopen", [ARDOUR_LUA, str(SESSION_SCRIPT), "reopen", str(cls.session), NAME, str(reopen_report)],
                  cls.env, lambda: "done" in read_report(reopen_report))
         cls.reopened = read_report(reopen_report)
         # A copy for the test that reopens, touches and saves, as it was after the first reopening.
@@ -339,6 +341,12 @@ class ArdourRoundTrip(unittest.TestCase):
             best, whole = compare(self.export("bypassed export again", "bypassed"))
         self.assertEqual(best, 0)
         self.assertLess(whole, TOLERANCE)
+
+    def test_reopening_ignores_nothing_the_session_saved(self):
+        # Ardour saves an automation list for every input control port, and refused the one of a
+        # port that hosts must not automate (the free-wheeling flag) on every load.
+        warnings = [line for line in self.reopen_log.splitlines() if "WARNING" in line.upper() and "ignor" in line.lower()]
+        self.assertEqual(warnings, [])
 
     def test_controls_show_the_values_when_set_and_after_reopening(self):
         for key in ("Amount.value", "Mode.value", "Amount.integer", "Mode.integer", "Mode.enumeration",

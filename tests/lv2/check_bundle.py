@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: AGPL-3.0-or-later
 """Checks a built KALVO.lv2 bundle: Debian's lv2_validate must report nothing, and the metadata
-must describe KALVO: AMOUNT and MODE as input control ports after the ports every earlier
-version had, at their indices."""
+must describe KALVO: AMOUNT and MODE as input control ports after the audio, atom, latency and
+bypass ports, at their indices, and no other control a host could offer a user."""
 
 import re
 import subprocess
@@ -28,7 +28,7 @@ BOUNDED_BLOCK_LENGTH = "http://lv2plug.in/ns/ext/buf-size#boundedBlockLength"
 # Every port by index, as hosts store them in sessions: the audio ports, JUCE's own ports and then
 # the parameters.
 PORT_SYMBOLS = ["audio_in_1", "audio_in_2", "audio_out_1", "audio_out_2", "in", "out", "latency",
-                "freeWheeling", "enabled", "AMOUNT", "MODE"]
+                "enabled", "AMOUNT", "MODE"]
 
 failures = []
 
@@ -119,9 +119,12 @@ def main(bundle):
     def port(symbol):
         return by_index.get(PORT_SYMBOLS.index(symbol), "")
 
-    # Generic controls leave out the host's own switches; the bypass stays the host's.
-    for symbol in ("freeWheeling", "enabled"):
-        check(NOT_ON_GUI in objects(graph, port(symbol), LV2 + "portProperty"), f"{symbol} is not marked notOnGUI")
+    # Hosts that ignore notOnGUI (Qtractor) show every input control port as a control: only the
+    # bypass may join AMOUNT and MODE there, and generic controls that honour it leave it out.
+    controls = [symbol for symbol in PORT_SYMBOLS
+                if {LV2 + "InputPort", LV2 + "ControlPort"} <= set(objects(graph, port(symbol), RDF_TYPE))]
+    check(controls == ["enabled", "AMOUNT", "MODE"], f"input control ports {controls}, expected enabled, AMOUNT and MODE")
+    check(NOT_ON_GUI in objects(graph, port("enabled"), LV2 + "portProperty"), "enabled is not marked notOnGUI")
     check(objects(graph, port("enabled"), LV2 + "designation") == [LV2 + "enabled"], "enabled is not the host's bypass")
 
     for symbol, label, maximum in (("AMOUNT", "Amount", 1), ("MODE", "Mode", 4)):

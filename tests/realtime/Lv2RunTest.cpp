@@ -84,7 +84,7 @@ constexpr uint32_t blockSize = 256;
 constexpr uint32_t atomCapacity = 16384;
 constexpr double sampleRate = 48000.0;
 // KALVO's ports: four audio ports, then the framework's, then the parameters'.
-constexpr uint32_t atomInPort = 4, atomOutPort = 5, latencyPort = 6, freeWheelingPort = 7, enabledPort = 8, amountPort = 9, modePort = 10;
+constexpr uint32_t atomInPort = 4, atomOutPort = 5, latencyPort = 6, enabledPort = 7, amountPort = 8, modePort = 9;
 constexpr int blocks = 64;
 
 struct Uris
@@ -118,9 +118,8 @@ public:
             descriptor->connect_port (handle, port, audio[port].data());
         descriptor->connect_port (handle, atomInPort, atomIn.data());
         descriptor->connect_port (handle, atomOutPort, atomOut.data());
-        for (auto [port, value] : { std::pair { latencyPort, &latency }, std::pair { freeWheelingPort, &freeWheeling },
-                                    std::pair { enabledPort, &enabled }, std::pair { amountPort, &amount },
-                                    std::pair { modePort, &mode } })
+        for (auto [port, value] : { std::pair { latencyPort, &latency }, std::pair { enabledPort, &enabled },
+                                    std::pair { amountPort, &amount }, std::pair { modePort, &mode } })
             descriptor->connect_port (handle, port, value);
 
         descriptor->activate (handle);
@@ -171,7 +170,7 @@ private:
     std::array<std::vector<float>, 4> audio { std::vector<float> (blockSize), std::vector<float> (blockSize),
                                               std::vector<float> (blockSize), std::vector<float> (blockSize) };
     std::vector<uint64_t> atomIn = std::vector<uint64_t> (atomCapacity), atomOut = std::vector<uint64_t> (atomCapacity);
-    float latency = 0.0f, freeWheeling = 0.0f, enabled = 1.0f;
+    float latency = 0.0f, enabled = 1.0f;
 };
 
 struct Counts
