@@ -253,7 +253,8 @@ add_test(NAME Version
 # README's install path taken with packages made from this build folder.
 set(KALVO_DOCS_TEST_ENVIRONMENT
     "PYTHONPATH=${CMAKE_CURRENT_BINARY_DIR}/python;PYTHONDONTWRITEBYTECODE=1;KALVO_RENDER=$<TARGET_FILE:kalvo_render>"
-    "KALVO_BUILD=${CMAKE_CURRENT_BINARY_DIR};KALVO_VERSION=${PROJECT_VERSION};KALVO_PACKAGES=${KALVO_MADE_PACKAGES}")
+    "KALVO_BUILD=${CMAKE_CURRENT_BINARY_DIR};KALVO_VERSION=${PROJECT_VERSION};KALVO_PACKAGES=${KALVO_MADE_PACKAGES}"
+    "KALVO_LV2_BUNDLE=$<TARGET_FILE_DIR:Kalvo_LV2>")
 foreach(suite Examples Install Links)
     string(TOLOWER ${suite} kalvo_docs_file)
     add_test(NAME Docs.${suite}

@@ -3,6 +3,7 @@
 commands with the built renderer, the Python and Dask code with the built module, on sound
 files of the names they use. A renamed option, function or argument fails here."""
 import os
+import re
 import shlex
 import signal
 import socket
@@ -10,14 +11,19 @@ import subprocess
 import sys
 from pathlib import Path
 
+import numpy as np
 import pytest
+import soundfile
 
 from doc_blocks import (INPUTS, RATE, README, ROOT, assert_rendered, audio_files, blocks, commands, make_inputs, marked,
                         written_since)
 
 RENDERER = Path(os.environ["KALVO_RENDER"])
+LV2_BUNDLE = Path(os.environ["KALVO_LV2_BUNDLE"])
 MODULE = Path(os.environ["PYTHONPATH"].split(os.pathsep)[0])
 STATE = "my-settings.state"
+# lv2file writes the input's 24-bit format: half a step of rounding either way.
+TWENTY_FOUR_BIT_ROUNDING = 1.01 / 2**24
 
 
 def block_id(case):
@@ -67,6 +73,28 @@ def test_render_examples(workspace, case):
         assert written or result.stdout.strip(), command
         for path in written:
             assert_rendered(folder / path)
+
+
+@pytest.mark.parametrize("case", marked("lv2"), ids=block_id)
+def test_lv2file_examples_render_late_by_the_latency_named(workspace, case):
+    """Each lv2file command renders with the built LV2, and its output is the renderer's at the
+    same settings, as late as the README says."""
+    folder, env = workspace
+    env = dict(env, LV2_PATH=str(LV2_BUNDLE.parent))
+    delay = int(re.search(r"starts (\d+) samples\s+late", README.read_text()).group(1))
+    for command in commands(case[2]):
+        words = shlex.split(command)
+        assert words[0] == "lv2file", command
+        result = subprocess.run(words, cwd=folder, env=env, capture_output=True, text=True)
+        assert result.returncode == 0, f"{command}\n{result.stderr}"
+        ports = dict(words[i + 1].split(":") for i, word in enumerate(words) if word == "-p")
+        mode = ["Vocal", "Perc", "Bass", "Pad", "Extra"][int(ports["MODE"])]
+        rendered = folder / "expected.wav"
+        subprocess.run([str(RENDERER), words[words.index("-i") + 1], str(rendered), "--float", "--mode", mode,
+                        "--amount", ports["AMOUNT"]], cwd=folder, env=env, check=True, capture_output=True)
+        late, _ = soundfile.read(folder / words[words.index("-o") + 1])
+        expected, _ = soundfile.read(rendered)
+        assert np.abs(late[delay:] - expected[:len(late) - delay]).max() < TWENTY_FOUR_BIT_ROUNDING
 
 
 @pytest.mark.parametrize("case", marked("python"), ids=block_id)
