@@ -2,8 +2,11 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 """The Standalone app on a private display at each scale a desktop can give it: its window is
 the editor at that scale with the app's own title bar and banner scaled alike, and the plates,
-the knob and the dot ring sit where `kalvo-snapshot --scale` draws them."""
+the knob and the dot ring sit where `kalvo-snapshot --scale` draws them; the editor lies on
+whole physical pixels, so it is that picture unshifted."""
 
+import itertools
+import math
 import os
 import shutil
 import subprocess
@@ -20,6 +23,9 @@ APP, SNAPSHOT = sys.argv.pop(1), sys.argv.pop(1)
 # bar and the "No audio device found" banner (the tests' machines have no audio device).
 FRAME = 1
 TITLE_BAR_AND_BANNER = 26 + 30
+# At a fractional scale the frame and the banner end between physical pixels, inside the
+# editor's outermost pixels, which they then share.
+SHARED_EDGE = 1
 # xsettingsd holds Xft/DPI in 1024ths of a dot per inch.
 DPI_UNITS = 1024
 
@@ -83,12 +89,27 @@ class StandaloneScaleTest(unittest.TestCase):
         origin = (frame, picture.height - frame - art.height)
         self.assertEqual(art_regions.misplaced(picture, art, origin, scale), [])
 
+    def assert_on_whole_pixels(self, picture, art, scale):
+        """At one of the whole pixels around where the chrome ends, the editor's picture is the
+        art: an editor between pixels is resampled and differs everywhere."""
+        chrome = (FRAME * scale, (FRAME + TITLE_BAR_AND_BANNER) * scale)
+        corners = itertools.product(*({math.floor(end), math.ceil(end)} for end in chrome))
+        inside = (SHARED_EDGE, SHARED_EDGE, art.width - SHARED_EDGE, art.height - SHARED_EDGE)
+        expected = art.crop(inside)
+        differences = {(x, y): art_regions.difference(picture.crop((x + inside[0], y + inside[1], x + inside[2], y + inside[3])),
+                                                      expected).mean()
+                       for x, y in corners}
+        corner = min(differences, key=differences.get)
+        self.assertLessEqual(differences[corner], art_regions.MEAN_TOLERANCE,
+                             f"mean difference at each corner: {differences}")
+
     def assert_window_at(self, rectangle, picture, art, scale):
         _, _, width, height = rectangle
         # Chrome and editor are rounded to whole pixels separately.
         self.assertAlmostEqual(width, art.width + 2 * FRAME * scale, delta=1.5)
         self.assertAlmostEqual(height, art.height + (2 * FRAME + TITLE_BAR_AND_BANNER) * scale, delta=1.5)
         self.assert_layers_in_place(picture, art, scale)
+        self.assert_on_whole_pixels(picture, art, scale)
 
     def test_window_is_the_editor_at_the_desktop_scale(self):
         for name, setting, scale in CASES:
