@@ -100,6 +100,7 @@ set(KALVO_STATE_SOURCES
 set(KALVO_EDITOR_SOURCES
     plugin/editor/KnobKeys.cpp
     plugin/editor/ModeButton.cpp
+    plugin/editor/PixelGridHolder.cpp
     plugin/editor/PixelSnap.cpp
     plugin/editor/SparkDecay.cpp)
 

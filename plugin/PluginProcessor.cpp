@@ -3,6 +3,7 @@
 
 #include "plugin/state/Parameters.h"
 #include "plugin/PluginEditor.h"
+#include "plugin/editor/PixelGridHolder.h"
 #include "plugin/engine/OutputLevel.h"
 #include "plugin/state/NumberText.h"
 #include "plugin/state/StateBlock.h"
@@ -117,6 +118,11 @@ kalvo::Settings HarloAudioProcessor::readSettings() const noexcept
 
 juce::AudioProcessorEditor* HarloAudioProcessor::createEditor()
 {
+    // The Standalone's own chrome puts the editor off the pixel grid at fractional scales;
+    // a host's window starts at the editor's corner.
+    if (wrapperType == wrapperType_Standalone)
+        return new kalvo::PixelGridHolder (*this, std::make_unique<HarloAudioProcessorEditor> (*this));
+
     return new HarloAudioProcessorEditor (*this);
 }
 
