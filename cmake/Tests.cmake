@@ -52,6 +52,7 @@ set(KALVO_HOST_TEST_SOURCES
     tests/host/NativeWindows.cpp
     tests/host/PluginHostTest.cpp
     tests/host/Lv2SavedStateTest.cpp
+    tests/host/HostCallOrderTest.cpp
     tests/host/HostBypassTest.cpp
     tests/host/HostedEditorScaleTest.cpp
     tests/host/Vst3ViewScalingTest.cpp
@@ -88,11 +89,15 @@ kalvo_host_side_juce(kalvo_host_tests)
 target_compile_definitions(kalvo_host_tests PRIVATE
     KALVO_VST3_BINARY="$<TARGET_FILE:Kalvo_VST3>"
     KALVO_LV2_BINARY="$<TARGET_FILE:Kalvo_LV2>"
-    KALVO_LV2_STATE_0_1_0="${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2/states/kalvo-0.1.0-ardour/state.ttl")
-target_link_libraries(kalvo_host_tests PRIVATE GTest::gtest)
+    KALVO_LV2_STATE_0_1_0="${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2/states/kalvo-0.1.0-ardour/state.ttl"
+    KALVO_RENDER_BINARY="$<TARGET_FILE:kalvo_render>"
+    # WAV files only, to compare the hosted plug-ins with kalvo-render.
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0)
+target_link_libraries(kalvo_host_tests PRIVATE GTest::gtest juce::juce_audio_formats)
 # The editor's fixed size, from the layout's own constants.
 target_include_directories(kalvo_host_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
-add_dependencies(kalvo_host_tests Kalvo_VST3 Kalvo_LV2)
+add_dependencies(kalvo_host_tests Kalvo_VST3 Kalvo_LV2 kalvo_render)
 
 # A private HOME keeps bundles installed in ~/.lv2 out of the host's search.
 set(KALVO_HOST_TEST_HOME "${CMAKE_CURRENT_BINARY_DIR}/host-test-home")

@@ -13,8 +13,8 @@ constexpr double rate = 44100.0;
 constexpr int blockSize = 512;
 constexpr int blocks = 20;
 
-/** A prepared instance of the built LV2, as a host has it before it sets anything. */
-std::unique_ptr<juce::AudioPluginInstance> preparedLv2()
+/** An instance of the built LV2, as a host has it before it sets anything. */
+std::unique_ptr<juce::AudioPluginInstance> loadLv2()
 {
     const auto plugin = kalvo::test::builtLv2();
     const auto format = plugin.makeFormat();
@@ -22,10 +22,7 @@ std::unique_ptr<juce::AudioPluginInstance> preparedLv2()
     if (! description.has_value())
         return nullptr;
 
-    auto instance = kalvo::test::instantiate (*format, *description);
-    if (instance != nullptr)
-        instance->prepareToPlay (rate, blockSize);
-    return instance;
+    return kalvo::test::instantiate (*format, *description);
 }
 
 /** What the instance plays of a bass tone and a hiss, block by block. */
@@ -46,20 +43,38 @@ juce::AudioBuffer<float> play (juce::AudioPluginInstance& instance)
     return played;
 }
 
-TEST (Lv2SavedStateTest, AStateSavedBy0_1_0PlaysItsValuesFromTheFirstBlock)
+/** When the host prepares, around restoring: JUCE's LV2 host makes a new instance of the
+    plug-in each time it prepares, from the state of the one before. */
+struct RestoreOrder
+{
+    const char* name;
+    int preparesBefore, preparesAfter;
+};
+
+class Lv2SavedStateTest : public testing::TestWithParam<RestoreOrder>
+{
+};
+
+TEST_P (Lv2SavedStateTest, AStateSavedBy0_1_0PlaysItsValuesFromTheFirstBlock)
 {
     // Saved by Ardour; JUCE's LV2 host keeps a state as the same Turtle, under a URI of its own
     // in place of the file's.
     const auto state = juce::File (KALVO_LV2_STATE_0_1_0).loadFileAsString().replace ("<>", "<urn:kalvo-audio:kalvo/savedState>");
     ASSERT_TRUE (state.contains ("StateString")) << KALVO_LV2_STATE_0_1_0;
 
-    const auto restored = preparedLv2();
-    const auto setByTheHost = preparedLv2();
+    const auto restored = loadLv2();
+    const auto setByTheHost = loadLv2();
     ASSERT_NE (restored, nullptr);
     ASSERT_NE (setByTheHost, nullptr);
 
     // Ardour saved it with Amount 0.6 and Mode Pad.
+    for (int i = 0; i < GetParam().preparesBefore; ++i)
+        restored->prepareToPlay (rate, blockSize);
     restored->setStateInformation (state.toRawUTF8(), static_cast<int> (state.getNumBytesAsUTF8()));
+    for (int i = 0; i < GetParam().preparesAfter; ++i)
+        restored->prepareToPlay (rate, blockSize);
+
+    setByTheHost->prepareToPlay (rate, blockSize);
     findParameter (*setByTheHost, "Amount")->setValueNotifyingHost (0.6f);
     findParameter (*setByTheHost, "Mode")->setValueNotifyingHost (0.75f);
 
@@ -74,4 +89,11 @@ TEST (Lv2SavedStateTest, AStateSavedBy0_1_0PlaysItsValuesFromTheFirstBlock)
     EXPECT_LT (largestDifference, 1.0e-6f);
     EXPECT_GT (expected.getMagnitude (0, expected.getNumSamples()), 0.1f);
 }
+
+INSTANTIATE_TEST_SUITE_P (Orders,
+                          Lv2SavedStateTest,
+                          testing::Values (RestoreOrder { "PrepareThenRestore", 1, 0 },
+                                           RestoreOrder { "RestoreThenPrepare", 0, 1 },
+                                           RestoreOrder { "PrepareRestoreAndPrepareAgain", 1, 1 }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 } // namespace
