@@ -70,6 +70,7 @@ const OrderCase orderCases[] {
     { "DefaultsThenPrepareAtAHigherRate",
       { prepare (44100.0, 512), set ({ 1.0f, 4 }), play (512, 4), set ({ 0.0f, 0 }), prepare (96000.0, 64), play (64, 64) },
       { 0.0f, 0 } },
+    { "ChangeAfterARestoreBeforeABlock", { restore ({ 0.5f, 3 }, true), set ({ 0.2f, 4 }), prepare (44100.0, 512), play (512, 8) }, { 0.2f, 4 } },
     { "ChangeAfterARestoreThenPrepare",
       { prepare (44100.0, 512), restore ({ 0.5f, 3 }, true), play (512, 2), set ({ 0.2f, 4 }), prepare (96000.0, 64), play (64, 64) },
       { 0.2f, 4 } },
