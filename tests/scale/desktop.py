@@ -1,12 +1,13 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 """A private X display that gives programs its scale as desktops do: a window manager's work
 area on the root window, XSettings served by xsettingsd, X resources as xrdb loads them; and,
-where asked, a real window manager."""
+where asked, a real window manager, ready or still starting."""
 
 import os
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 
 from PIL import ImageGrab
@@ -15,6 +16,7 @@ SCREEN = (1920, 1440)
 # How long a window may take to appear and settle; each step polls again.
 PATIENCE_S = 30
 STEP_S = 0.2
+OPENBOX_CONFIGURATION = "/etc/xdg/openbox/rc.xml"
 
 
 class Desktop:
@@ -40,13 +42,63 @@ class Desktop:
             self.serve_xsettings(xsettings)
         self.window_manager_home = None
         if window_manager:
-            # Openbox, as a desktop's window manager would, holds the app's window to its size
-            # hints. A window mapped while it is still starting may never be managed: its start-up
-            # command says when it is ready.
-            self.window_manager_home = tempfile.TemporaryDirectory()
-            ready = os.path.join(self.window_manager_home.name, "ready")
-            self.start(["openbox", "--startup", f"touch {ready}"], env=dict(self.env, HOME=self.window_manager_home.name))
-            self.wait_for(lambda: os.path.exists(ready))
+            self.start_window_manager()
+            self.wait_for(self.window_manager_ready)
+
+    def start_window_manager(self, held=False):
+        """Starts Openbox, which, as a desktop's window manager would, holds the app's window to
+        its size hints; its start-up command says when it is ready. `held` stops it while it
+        starts, once it has taken over the screen's windows, until `release_window_manager`."""
+        self.window_manager_home = tempfile.TemporaryDirectory()
+        command = ["openbox", "--startup", f"touch {self.window_manager_home.name}/ready"]
+        if held:
+            # Openbox reads its configuration after it has taken over: from a pipe, it waits there.
+            held_configuration = os.path.join(self.window_manager_home.name, "rc.xml")
+            os.mkfifo(held_configuration)
+            command += ["--config-file", held_configuration]
+        self.start(command, env=dict(self.env, HOME=self.window_manager_home.name))
+        if held:
+            def opened_by_openbox():
+                try:
+                    return os.open(held_configuration, os.O_WRONLY | os.O_NONBLOCK)
+                except OSError:
+                    return None
+            self.held_configuration = self.wait_for(opened_by_openbox)
+            assert self.held_configuration is not None, "Openbox never read its configuration"
+
+    def release_window_manager(self):
+        """Hands the held window manager the configuration it would otherwise read."""
+        with open(OPENBOX_CONFIGURATION, "rb") as configuration, open(self.held_configuration, "wb") as pipe:
+            os.set_blocking(self.held_configuration, True)
+            pipe.write(configuration.read())
+
+    def window_manager_ready(self):
+        return os.path.exists(os.path.join(self.window_manager_home.name, "ready"))
+
+    def watch_activation_requests(self):
+        """An event set once a program asks, through the root window, for its window to be
+        brought to the front, as an app does once it has asked for that window to be shown.
+        Started before the window manager, which would also see the watcher's first events."""
+        read_end, write_end = os.pipe()
+        self.start(["xev", "-root", "-event", "substructure", "-event", "property"], env=self.env, stdout=write_end)
+        os.close(write_end)
+        listening, requested = threading.Event(), threading.Event()
+
+        def watch():
+            with os.fdopen(read_end) as events:
+                for line in events:
+                    if line.startswith("PropertyNotify"):
+                        listening.set()
+                    if "_NET_ACTIVE_WINDOW" in line:
+                        requested.set()
+        threading.Thread(target=watch, daemon=True).start()
+
+        # It reports from the moment it has selected the root window's events.
+        def heard():
+            self.run(["xprop", "-root", "-f", "KALVO_WATCHED", "8s", "-set", "KALVO_WATCHED", "1"])
+            return listening.wait(STEP_S)
+        assert self.wait_for(heard), "xev never listened"
+        return requested
 
     def serve_xsettings(self, xsettings):
         """Serves the settings, as a desktop does when the user changes them: xsettingsd is
@@ -68,8 +120,8 @@ class Desktop:
             if "Took ownership" in line:
                 break
 
-    def start(self, command, **options):
-        self.processes.append(subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **options))
+    def start(self, command, stdout=subprocess.DEVNULL, **options):
+        self.processes.append(subprocess.Popen(command, stdout=stdout, stderr=subprocess.DEVNULL, **options))
 
     def run(self, command):
         return subprocess.run(command, env=self.env, check=True, capture_output=True, text=True).stdout

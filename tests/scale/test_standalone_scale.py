@@ -12,11 +12,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import art_regions  # noqa: E402
-from desktop import SCREEN, Desktop  # noqa: E402
+from desktop import PATIENCE_S, SCREEN, STEP_S, Desktop  # noqa: E402
 
 APP, SNAPSHOT = sys.argv.pop(1), sys.argv.pop(1)
 # The app's chrome in logical pixels: its frame on each side, and above the editor the title
@@ -29,6 +30,7 @@ SHARED_EDGE = 1
 # xsettingsd holds Xft/DPI in 1024ths of a dot per inch.
 DPI_UNITS = 1024
 
+XFT_DPI_192 = "Xft.dpi:\t192\n"
 # How each desktop gives its scale, and the scale the app must then take.
 CASES = [
     ("nothing set", {}, 1.0),
@@ -37,7 +39,7 @@ CASES = [
      {"xsettings": ["Gdk/WindowScalingFactor 1", f"Xft/DPI {144 * DPI_UNITS}"]}, 1.5),
     ("window scale 2 with Xft/DPI 192, as GNOME serves 200 %",
      {"xsettings": ["Gdk/WindowScalingFactor 2", f"Xft/DPI {192 * DPI_UNITS}"]}, 2.0),
-    ("the Xft.dpi X resource at 192", {"resources": "Xft.dpi:\t192\n"}, 2.0),
+    ("the Xft.dpi X resource at 192", {"resources": XFT_DPI_192}, 2.0),
     ("GDK_SCALE=2", {"env": {"GDK_SCALE": "2"}}, 2.0),
 ]
 GNOME_200 = CASES[3][1]
@@ -46,12 +48,30 @@ DESKTOP_100 = ["Gdk/WindowScalingFactor 1", f"Xft/DPI {96 * DPI_UNITS}"]
 CHANGES = [("to 200 %", GNOME_200["xsettings"], 2.0),
            ("to 150 %", CASES[2][1]["xsettings"], 1.5),
            ("back to 100 %", DESKTOP_100, 1.0)]
+# When the app starts beside its window manager: once it is ready, as both start at log-in, or
+# while the manager has taken over the screen but is still starting (held until the app has asked
+# to be shown and settled): seconds after, or None.
+WINDOW_MANAGER_STARTS = [("once the window manager is ready", None),
+                         ("as the window manager starts", 0.0),
+                         ("0.3 s after the window manager", 0.3),
+                         ("while the window manager is still starting", "held")]
+
+
+def settled(process):
+    """Whether the process has used no processor time over a step."""
+    def used():
+        with open(f"/proc/{process.pid}/stat") as stat:
+            user, system = stat.read().rsplit(")", 1)[1].split()[11:13]
+        return int(user) + int(system)
+    before = used()
+    time.sleep(STEP_S)
+    return used() == before
 
 
 class Standalone:
     """The app started on the desktop with a private HOME, optionally holding its settings."""
 
-    def __init__(self, desktop, env=None, settings=None):
+    def __init__(self, desktop, env=None, settings=None, started=lambda process: None):
         self.home = tempfile.mkdtemp()
         if settings:
             os.makedirs(os.path.join(self.home, ".config"))
@@ -60,7 +80,12 @@ class Standalone:
         self.desktop = desktop
         self.process = subprocess.Popen([APP], env=dict(desktop.env, HOME=self.home, **(env or {})),
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.window = desktop.wait_for(self.find_window)
+        try:
+            started(self.process)
+            self.window = desktop.wait_for(self.find_window)
+        except BaseException:
+            self.close()
+            raise
 
     def find_window(self):
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--name", "^KALVO$"],
@@ -74,10 +99,12 @@ class Standalone:
 
 
 class StandaloneScaleTest(unittest.TestCase):
-    def open(self, scale, xsettings=(), resources="", env=None, settings=None, window_manager=False):
-        """The app's window on a desktop set up so, its picture and the art at the scale."""
-        desktop = self.enterContext(Desktop(xsettings, resources, window_manager))
-        app = Standalone(desktop, env, settings)
+    def open(self, scale, xsettings=(), resources="", env=None, settings=None, window_manager=False,
+             desktop=None, started=lambda process: None):
+        """The app's window on a desktop set up so, or on `desktop`, its picture and the art at
+        the scale."""
+        desktop = desktop or self.enterContext(Desktop(xsettings, resources, window_manager))
+        app = Standalone(desktop, env, settings, started)
         self.addCleanup(app.close)
         self.assertIsNotNone(app.window, "no KALVO window appeared")
         picture = desktop.capture(app.window)
@@ -116,14 +143,37 @@ class StandaloneScaleTest(unittest.TestCase):
             with self.subTest(name):
                 self.assert_window_at(*self.open(scale, **setting), scale)
 
+    def open_beside_window_manager(self, start):
+        """The app's window at 2x, the app started `start` seconds after Openbox, once Openbox
+        is ready (None), or while Openbox is held ("held")."""
+        if start is None:
+            return self.open(2.0, resources=XFT_DPI_192, window_manager=True)
+        desktop = self.enterContext(Desktop(resources=XFT_DPI_192))
+        if start != "held":
+            desktop.start_window_manager()
+            time.sleep(start)
+            return self.open(2.0, desktop=desktop)
+        activation_requested = desktop.watch_activation_requests()
+        desktop.start_window_manager(held=True)
+
+        def release_once_settled(process):
+            activation_requested.wait(PATIENCE_S)
+            desktop.wait_for(lambda: settled(process))
+            desktop.release_window_manager()
+        return self.open(2.0, desktop=desktop, started=release_once_settled)
+
     def test_first_launch_under_a_window_manager_opens_centred_at_the_desktop_scale(self):
         # A window manager frames and places the window as the app shows it; the app used to
-        # take the frame's interim place for its own and open in the screen's corner.
-        rectangle, picture, art = self.open(2.0, resources="Xft.dpi:\t192\n", window_manager=True)
-        left, top, width, height = rectangle
-        self.assertAlmostEqual(left + width / 2, SCREEN[0] / 2, delta=1.5)
-        self.assertAlmostEqual(top + height / 2, SCREEN[1] / 2, delta=1.5)
-        self.assert_window_at(rectangle, picture, art, 2.0)
+        # take the frame's interim place for its own and open in the screen's corner. Openbox
+        # still starting took the app's requests and acted on them only at its next event: the
+        # window stayed unmapped at 1 x 1.
+        for name, start in WINDOW_MANAGER_STARTS:
+            with self.subTest(name):
+                rectangle, picture, art = self.open_beside_window_manager(start)
+                left, top, width, height = rectangle
+                self.assertAlmostEqual(left + width / 2, SCREEN[0] / 2, delta=1.5)
+                self.assertAlmostEqual(top + height / 2, SCREEN[1] / 2, delta=1.5)
+                self.assert_window_at(rectangle, picture, art, 2.0)
 
     def test_a_scale_changed_while_the_app_runs_resizes_and_redraws_its_window(self):
         desktop = self.enterContext(Desktop(DESKTOP_100))
