@@ -61,6 +61,8 @@ STEP_TIMEOUT = 60
 EXPORT_TIMEOUT = 45
 TRIES = 3
 URI = "urn:kalvo-audio:kalvo"
+OLD_SESSION = Path(__file__).resolve().parent / "sessions" / "saved-with-a-free-wheeling-port"
+OLD_SESSION_NAME = "s"
 # The label of the user preset Ardour saves for lv2file.
 USER_PRESET = "Round trip"
 # The snapshot with Amount's automation lane, and the amounts rendered to compare its export with
@@ -124,6 +126,11 @@ def run_step(label, command, env, done=None, prepare=None, timeout=STEP_TIMEOUT,
         if f"Error: {SESSION_SCRIPT}" in log:
             break  # the script's own error: trying again cannot help
     raise AssertionError(f"{label} failed")
+
+
+def ignored_data(log):
+    """The warnings of data Ardour ignored while loading a session."""
+    return [line for line in log.splitlines() if "WARNING" in line.upper() and "ignor" in line.lower()]
 
 
 def read_report(path):
@@ -345,8 +352,27 @@ class ArdourRoundTrip(unittest.TestCase):
     def test_reopening_ignores_nothing_the_session_saved(self):
         # Ardour saves an automation list for every input control port, and refused the one of a
         # port that hosts must not automate (the free-wheeling flag) on every load.
-        warnings = [line for line in self.reopen_log.splitlines() if "WARNING" in line.upper() and "ignor" in line.lower()]
-        self.assertEqual(warnings, [])
+        self.assertEqual(ignored_data(self.reopen_log), [])
+
+    @unittest.skipUnless(FORMAT == "LV2", "the port was the LV2's")
+    def test_session_saved_with_the_free_wheeling_port_loads_with_its_values(self):
+        # Saved by Ardour 7.3 with KALVO's ports before the free-wheeling one went (its audio
+        # files left out: Ardour plays silence for them), at this test's settings.
+        session = self.work / "old"
+        shutil.copytree(OLD_SESSION, session)
+        logs = []
+        for load in ("first", "second"):
+            report = self.work / f"old-{load}.txt"
+            logs.append(run_step(f"old session, {load} load", [ARDOUR_LUA, str(SESSION_SCRIPT), "reopen", str(session),
+                                                               OLD_SESSION_NAME, str(report)],
+                                 self.env, lambda: "done" in read_report(report)))
+            shown = read_report(report)
+            self.assertAlmostEqual(float(shown["Amount.value"][0]), AMOUNT, places=6)
+            self.assertEqual(float(shown["Mode.value"][0]), MODE_INDEX)
+            self.assertEqual((shown["bypass.active"], shown["bypass.latency"]), (["true"], ["49"]))
+        # What the port left is dropped on the first load, with a warning, and not saved again.
+        self.assertNotEqual(ignored_data(logs[0]), [])
+        self.assertEqual(ignored_data(logs[1]), [])
 
     def test_controls_show_the_values_when_set_and_after_reopening(self):
         for key in ("Amount.value", "Mode.value", "Amount.integer", "Mode.integer", "Mode.enumeration",

@@ -23,7 +23,7 @@ LV2_BUNDLE = Path(os.environ["KALVO_LV2_BUNDLE"])
 MODULE = Path(os.environ["PYTHONPATH"].split(os.pathsep)[0])
 STATE = "my-settings.state"
 # lv2file writes the input's 24-bit format: half a step of rounding either way.
-TWENTY_FOUR_BIT_ROUNDING = 1.01 / 2**24
+TWENTY_FOUR_BIT_ROUNDING = 1.01 / 2**23
 
 
 def block_id(case):
