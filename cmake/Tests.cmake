@@ -86,11 +86,17 @@ function(kalvo_host_side_juce target)
 endfunction()
 
 kalvo_host_side_juce(kalvo_host_tests)
+# The host tests compare with kalvo-render, which a cross build runs through the emulator.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(kalvo_host_tests_render "${CMAKE_BINARY_DIR}/emulated/$<TARGET_FILE_NAME:kalvo_render>")
+else()
+    set(kalvo_host_tests_render "$<TARGET_FILE:kalvo_render>")
+endif()
 target_compile_definitions(kalvo_host_tests PRIVATE
     KALVO_VST3_BINARY="$<TARGET_FILE:Kalvo_VST3>"
     KALVO_LV2_BINARY="$<TARGET_FILE:Kalvo_LV2>"
     KALVO_LV2_STATE_0_1_0="${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2/states/kalvo-0.1.0-ardour/state.ttl"
-    KALVO_RENDER_BINARY="$<TARGET_FILE:kalvo_render>"
+    KALVO_RENDER_BINARY="${kalvo_host_tests_render}"
     # WAV files only, to compare the hosted plug-ins with kalvo-render.
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0)
