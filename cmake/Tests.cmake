@@ -96,11 +96,9 @@ target_compile_definitions(kalvo_host_tests PRIVATE
     KALVO_VST3_BINARY="$<TARGET_FILE:Kalvo_VST3>"
     KALVO_LV2_BINARY="$<TARGET_FILE:Kalvo_LV2>"
     KALVO_LV2_STATE_0_1_0="${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2/states/kalvo-0.1.0-ardour/state.ttl"
-    KALVO_RENDER_BINARY="${kalvo_host_tests_render}"
-    # WAV files only, to compare the hosted plug-ins with kalvo-render.
-    JUCE_USE_FLAC=0
-    JUCE_USE_OGGVORBIS=0)
-target_link_libraries(kalvo_host_tests PRIVATE GTest::gtest juce::juce_audio_formats)
+    KALVO_RENDER_BINARY="${kalvo_host_tests_render}")
+# libsndfile, as kalvo-render's, writes and reads the files compared with it.
+target_link_libraries(kalvo_host_tests PRIVATE GTest::gtest PkgConfig::KALVO_SNDFILE)
 # The editor's fixed size, from the layout's own constants.
 target_include_directories(kalvo_host_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 add_dependencies(kalvo_host_tests Kalvo_VST3 Kalvo_LV2 kalvo_render)

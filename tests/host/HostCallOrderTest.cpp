@@ -4,9 +4,8 @@
 // what the host set or restored last, as kalvo-render plays it at the same settings.
 #include "HostedPlugin.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <vector>
 
@@ -100,18 +99,52 @@ juce::AudioBuffer<float> makeSignal (int samples)
     return signal;
 }
 
+/** Stereo float WAV, as kalvo-render reads and writes it (through libsndfile, as here). */
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+{
+    SF_INFO info {};
+    info.samplerate = static_cast<int> (rate);
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* sound = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+    if (sound == nullptr)
+        return false;
+
+    std::vector<float> interleaved;
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            interleaved.push_back (audio.getSample (channel, i));
+    const auto frames = static_cast<sf_count_t> (audio.getNumSamples());
+    const auto written = sf_writef_float (sound, interleaved.data(), frames);
+    return sf_close (sound) == 0 && written == frames;
+}
+
+/** Fills the buffer from a stereo file; false if the file holds fewer frames. */
+bool readWav (const juce::File& file, juce::AudioBuffer<float>& audio)
+{
+    SF_INFO info {};
+    SNDFILE* sound = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    if (sound == nullptr)
+        return false;
+
+    std::vector<float> interleaved (static_cast<size_t> (audio.getNumSamples()) * 2);
+    const auto frames = static_cast<sf_count_t> (audio.getNumSamples());
+    const auto read = info.channels == 2 ? sf_readf_float (sound, interleaved.data(), frames) : 0;
+    sf_close (sound);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            audio.setSample (channel, i, interleaved[static_cast<size_t> (2 * i + channel)]);
+    return read == frames;
+}
+
 /** kalvo-render's raw output for the signal at a rate and settings; empty, with a test failure, if it fails. */
 juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& signal, double rate, Settings settings)
 {
     const juce::TemporaryFile input (".wav"), output (".wav");
-    juce::WavAudioFormat wav;
+    if (! writeWav (input.getFile(), signal, rate))
     {
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (input.getFile()), rate, 2, 32, {}, 0));
-        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples()))
-        {
-            ADD_FAILURE() << "cannot write " << input.getFile().getFullPathName();
-            return {};
-        }
+        ADD_FAILURE() << "cannot write " << input.getFile().getFullPathName();
+        return {};
     }
 
     juce::ChildProcess process;
@@ -124,9 +157,8 @@ juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& signal, double 
         return {};
     }
 
-    const std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (output.getFile()), true));
     juce::AudioBuffer<float> rendered (2, signal.getNumSamples());
-    if (reader == nullptr || ! reader->read (&rendered, 0, rendered.getNumSamples(), 0, true, true))
+    if (! readWav (output.getFile(), rendered))
     {
         ADD_FAILURE() << "cannot read " << output.getFile().getFullPathName();
         return {};
