@@ -88,17 +88,6 @@ struct FormatCase
 
 const FormatCase formatCases[] { { kalvo::test::builtVst3(), false }, { kalvo::test::builtLv2(), true } };
 
-/** A bass tone and a hiss, different on each channel. */
-juce::AudioBuffer<float> makeSignal (int samples)
-{
-    juce::AudioBuffer<float> signal (2, samples);
-    juce::Random random (7);
-    for (int i = 0; i < samples; ++i)
-        for (int channel = 0; channel < 2; ++channel)
-            signal.setSample (channel, i, 0.6f * std::sin (0.008f * static_cast<float> (i) + static_cast<float> (channel)) + 0.05f * (random.nextFloat() - 0.5f));
-    return signal;
-}
-
 /** Stereo float WAV, as kalvo-render reads and writes it (through libsndfile, as here). */
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
 {
@@ -225,7 +214,7 @@ TEST_P (HostCallOrderTest, PlaysWhatTheHostSetLast)
         for (const auto block : step.blocks)
             totalSamples += block;
 
-    const auto signal = makeSignal (totalSamples);
+    const auto signal = kalvo::test::bassToneAndHiss (totalSamples);
     juce::AudioBuffer<float> played (2, totalSamples);
     played.clear();
     double rate = 0.0;

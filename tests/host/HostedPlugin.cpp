@@ -60,4 +60,14 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instanc
 
     return nullptr;
 }
+
+juce::AudioBuffer<float> bassToneAndHiss (int samples)
+{
+    juce::AudioBuffer<float> signal (2, samples);
+    juce::Random random (7);
+    for (int i = 0; i < samples; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            signal.setSample (channel, i, 0.6f * std::sin (0.008f * static_cast<float> (i) + static_cast<float> (channel)) + 0.05f * (random.nextFloat() - 0.5f));
+    return signal;
+}
 } // namespace kalvo::test

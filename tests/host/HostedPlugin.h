@@ -27,4 +27,8 @@ std::optional<juce::PluginDescription> describe (juce::AudioPluginFormat& format
 std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormat& format, const juce::PluginDescription& description);
 
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name);
+
+/** Stereo test audio every band and compressor has work with: a bass tone and a hiss, different
+    on each channel. */
+juce::AudioBuffer<float> bassToneAndHiss (int samples);
 } // namespace kalvo::test

@@ -28,11 +28,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadLv2()
 /** What the instance plays of a bass tone and a hiss, block by block. */
 juce::AudioBuffer<float> play (juce::AudioPluginInstance& instance)
 {
-    juce::AudioBuffer<float> played (2, blocks * blockSize);
-    juce::Random random (5);
-    for (int i = 0; i < played.getNumSamples(); ++i)
-        for (int channel = 0; channel < 2; ++channel)
-            played.setSample (channel, i, 0.6f * std::sin (0.008f * static_cast<float> (i)) + 0.05f * (random.nextFloat() - 0.5f));
+    auto played = kalvo::test::bassToneAndHiss (blocks * blockSize);
 
     juce::MidiBuffer midi;
     for (int start = 0; start < played.getNumSamples(); start += blockSize)
