@@ -65,13 +65,14 @@ endforeach()
 
 add_custom_target(kalvo_package_files ALL DEPENDS ${kalvo_icon_files} "${KALVO_PACKAGE_DIR}/copyright" ${kalvo_compressed})
 
-# Hosts look in <prefix>/lib/vst3 and <prefix>/lib/lv2, never in a multiarch folder. Shared
-# objects are not executable.
+# Hosts look in <prefix>/lib/vst3, <prefix>/lib/lv2 and <prefix>/lib/clap, never in a
+# multiarch folder. Shared objects are not executable.
 set(kalvo_bundle_permissions
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
     DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Kalvo_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>" DESTINATION lib/vst3 ${kalvo_bundle_permissions})
 install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Kalvo_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>" DESTINATION lib/lv2 ${kalvo_bundle_permissions})
+install(FILES "$<TARGET_FILE:Kalvo_CLAP>" DESTINATION lib/clap PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(PROGRAMS "$<TARGET_FILE:Kalvo_Standalone>" DESTINATION bin RENAME kalvo)
 install(PROGRAMS "$<TARGET_FILE:kalvo_render>" DESTINATION bin)
 install(FILES packaging/kalvo.desktop DESTINATION share/applications)

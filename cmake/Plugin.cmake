@@ -195,3 +195,33 @@ if(TARGET Kalvo_LV2)
         JucePlugin_LV2Class="lv2:CompressorPlugin"
         JucePlugin_LV2OptionalBoundedBlockLength=1)
 endif()
+
+# KALVO's own CLAP plug-in (the framework has no CLAP client), for Linux's X11 editor. Its ABI
+# headers are unpacked into .deps/clap by scripts/setup.sh.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    find_path(KALVO_CLAP_INCLUDE_DIR clap/entry.h
+        PATHS "${CMAKE_SOURCE_DIR}/.deps/clap/usr/share/dpf/distrho/src" NO_DEFAULT_PATH REQUIRED)
+
+    set(KALVO_CLAP_SOURCES
+        plugin/clap/ClapEditorWindow.cpp
+        plugin/clap/ClapEntry.cpp
+        plugin/clap/ClapParameters.cpp
+        plugin/clap/ClapPlugin.cpp
+        plugin/clap/HostEventLoop.cpp
+        plugin/clap/StateStreams.cpp)
+
+    add_library(Kalvo_CLAP MODULE ${KALVO_CLAP_SOURCES})
+    kalvo_own_sources(${KALVO_CLAP_SOURCES})
+    target_include_directories(Kalvo_CLAP SYSTEM PRIVATE "${KALVO_CLAP_INCLUDE_DIR}")
+    target_link_libraries(Kalvo_CLAP PRIVATE kalvo_shared)
+    # Hosts see clap_entry alone, not the symbols of the libraries linked into it.
+    target_link_options(Kalvo_CLAP PRIVATE "LINKER:--exclude-libs,ALL")
+    kalvo_reuse_juce_headers(Kalvo_CLAP)
+    # It defines what the framework's internal headers need before it includes them.
+    set_source_files_properties(plugin/clap/HostEventLoop.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    set_target_properties(Kalvo_CLAP PROPERTIES
+        OUTPUT_NAME KALVO
+        PREFIX ""
+        SUFFIX ".clap"
+        LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/Kalvo_artefacts/$<CONFIG>/CLAP")
+endif()

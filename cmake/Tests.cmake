@@ -48,8 +48,13 @@ juce_add_console_app(kalvo_host_tests PRODUCT_NAME "kalvo_host_tests")
 
 set(KALVO_HOST_TEST_SOURCES
     tests/TestMain.cpp
+    tests/host/EditorCaptures.cpp
     tests/host/HostedPlugin.cpp
     tests/host/NativeWindows.cpp
+    tests/host/RenderReference.cpp
+    tests/clap/ClapHost.cpp
+    tests/clap/ClapPluginTest.cpp
+    tests/clap/ThirdPartyClapTest.cpp
     tests/host/PluginHostTest.cpp
     tests/host/Lv2SavedStateTest.cpp
     tests/host/HostCallOrderTest.cpp
@@ -96,12 +101,16 @@ target_compile_definitions(kalvo_host_tests PRIVATE
     KALVO_VST3_BINARY="$<TARGET_FILE:Kalvo_VST3>"
     KALVO_LV2_BINARY="$<TARGET_FILE:Kalvo_LV2>"
     KALVO_LV2_STATE_0_1_0="${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2/states/kalvo-0.1.0-ardour/state.ttl"
+    KALVO_CLAP_BINARY="$<TARGET_FILE:Kalvo_CLAP>"
+    KALVO_VERSION="${PROJECT_VERSION}"
     KALVO_RENDER_BINARY="${kalvo_host_tests_render}")
+# The CLAP ABI's headers, for the CLAP host in the tests.
+target_include_directories(kalvo_host_tests SYSTEM PRIVATE "${KALVO_CLAP_INCLUDE_DIR}")
 # libsndfile, as kalvo-render's, writes and reads the files compared with it.
 target_link_libraries(kalvo_host_tests PRIVATE GTest::gtest PkgConfig::KALVO_SNDFILE)
 # The editor's fixed size, from the layout's own constants.
-target_include_directories(kalvo_host_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
-add_dependencies(kalvo_host_tests Kalvo_VST3 Kalvo_LV2 kalvo_render)
+target_include_directories(kalvo_host_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+add_dependencies(kalvo_host_tests Kalvo_VST3 Kalvo_LV2 Kalvo_CLAP kalvo_render)
 
 # A private HOME keeps bundles installed in ~/.lv2 out of the host's search.
 set(KALVO_HOST_TEST_HOME "${CMAKE_CURRENT_BINARY_DIR}/host-test-home")
@@ -109,7 +118,7 @@ file(MAKE_DIRECTORY "${KALVO_HOST_TEST_HOME}")
 # The editors at each scale run on a display of their own, large enough (Editor.Scale).
 gtest_discover_tests(kalvo_host_tests
     DISCOVERY_TIMEOUT 60
-    TEST_FILTER "-Hosts/HostedEditorScaleTest.*"
+    TEST_FILTER "-Hosts/HostedEditorScaleTest.*:Scales/ClapEditorTest.*"
     PROPERTIES ENVIRONMENT "HOME=${KALVO_HOST_TEST_HOME}")
 
 # The LV2 metadata as JUCE generated it, checked with Debian's lv2_validate and sordi.
@@ -205,12 +214,23 @@ elseif(NOT KALVO_SANITIZE)
 endif()
 
 # The built LV2's run() with the heap and the mutexes watched, as its control ports move.
-add_executable(kalvo_lv2_run_tests tests/realtime/Lv2RunTest.cpp)
-kalvo_own_sources(tests/realtime/Lv2RunTest.cpp)
+add_executable(kalvo_lv2_run_tests tests/realtime/Lv2RunTest.cpp tests/realtime/AudioThreadWatch.cpp)
+kalvo_own_sources(tests/realtime/Lv2RunTest.cpp tests/realtime/AudioThreadWatch.cpp)
 target_compile_definitions(kalvo_lv2_run_tests PRIVATE KALVO_LV2_BINARY="$<TARGET_FILE:Kalvo_LV2>")
 target_link_libraries(kalvo_lv2_run_tests PRIVATE GTest::gtest_main ${CMAKE_DL_LIBS})
 add_dependencies(kalvo_lv2_run_tests Kalvo_LV2)
 gtest_discover_tests(kalvo_lv2_run_tests DISCOVERY_TIMEOUT 60)
+
+# The built CLAP's process() watched the same way, as events move its parameters mid-block.
+set(KALVO_CLAP_PROCESS_TEST_SOURCES tests/realtime/ClapProcessTest.cpp tests/realtime/AudioThreadWatch.cpp tests/clap/ClapHost.cpp)
+add_executable(kalvo_clap_process_tests ${KALVO_CLAP_PROCESS_TEST_SOURCES})
+kalvo_own_sources(${KALVO_CLAP_PROCESS_TEST_SOURCES})
+target_include_directories(kalvo_clap_process_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+target_include_directories(kalvo_clap_process_tests SYSTEM PRIVATE "${KALVO_CLAP_INCLUDE_DIR}")
+target_compile_definitions(kalvo_clap_process_tests PRIVATE KALVO_CLAP_BINARY="$<TARGET_FILE:Kalvo_CLAP>")
+target_link_libraries(kalvo_clap_process_tests PRIVATE GTest::gtest_main ${CMAKE_DL_LIBS})
+add_dependencies(kalvo_clap_process_tests Kalvo_CLAP)
+gtest_discover_tests(kalvo_clap_process_tests DISCOVERY_TIMEOUT 60)
 
 # The Standalone app in a real window on the test run's X display.
 add_test(NAME Standalone.Window

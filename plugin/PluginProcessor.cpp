@@ -113,7 +113,13 @@ kalvo::Settings HarloAudioProcessor::readSettings() const noexcept
         const auto plain = parameter.convertFrom0to1 (parameter.getValue());
         return std::isfinite (plain) ? plain : 0.0f;
     };
-    return { static_cast<int> (plainOrZero (modeParameter)), plainOrZero (amountParameter) };
+    const auto amount = juce::jlimit (0.0f, 1.0f, plainOrZero (amountParameter) + amountModulation);
+    return { static_cast<int> (plainOrZero (modeParameter)), amount };
+}
+
+void HarloAudioProcessor::setAmountModulation (float offset) noexcept
+{
+    amountModulation = std::isfinite (offset) ? offset : 0.0f;
 }
 
 juce::AudioProcessorEditor* HarloAudioProcessor::createEditor()

@@ -46,6 +46,10 @@ public:
     /** "AMOUNT" (index 0) and "MODE" (index 1) in the "Parameters" tree. */
     juce::AudioProcessorValueTreeState apvts;
 
+    /** An offset to "AMOUNT" that plays without moving its value: a host's modulation, which
+        the saved state never sees. Set on the audio thread, between blocks. */
+    void setAmountModulation (float offset) noexcept;
+
 private:
     kalvo::Settings readSettings() const noexcept;
     void process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
@@ -55,6 +59,8 @@ private:
         (LV2's control ports). */
     const juce::RangedAudioParameter& amountParameter;
     const juce::RangedAudioParameter& modeParameter;
+
+    float amountModulation = 0.0f;
 
     kalvo::Engine engine;
     kalvo::Bypass bypass;

@@ -11,7 +11,7 @@ suite=trixie
 mirror=http://deb.debian.org/debian
 # The hosts the checks run, what the checks' Python needs, and a private display for Ardour's GUI
 # with windows found and captured.
-root_packages=(ardour jalv lv2file jackd2 jack-example-tools lilv-utils python3 python3-numpy python3-soundfile
+root_packages=(ardour jalv lv2file jackd2 jack-example-tools lilv-utils qtractor lsp-plugins-clap python3 python3-numpy python3-soundfile
     xvfb xauth x11-utils xdotool python3-pil)
 roots="${KALVO_ROOTS:-/var/cache/kalvo}"
 key="$(printf '%s\n' "$suite" minbase "${root_packages[@]}" | sha1sum | cut -c1-12)"

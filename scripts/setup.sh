@@ -77,18 +77,21 @@ fi
 
 # JUCE 8 is not in Debian 12; Debian 13 ships its module sources. On Debian 12 a private apt
 # configuration fetches them without touching the system's own sources; Debian 13 takes them
-# from its own archive.
+# from its own archive. The CLAP plug-in's ABI headers come the same way, from the package of
+# a plug-in framework that ships them (only its clap/ folder is used).
 juce_version="8.0.6+ds-2"
+clap_headers_version="1.7+ds-3"
 juce_root="$deps/juce"
+clap_root="$deps/clap"
 juce_patches=("$root"/patches/juce/*.patch)
 patches_id="$(cat "${juce_patches[@]}" | sha1sum | cut -c1-12)"
-stamp="$juce_root/.unpacked-$juce_version-$patches_id"
+stamp="$juce_root/.unpacked-$juce_version-$patches_id-clap-$clap_headers_version"
 
 if [[ ! -f "$stamp" ]]; then
-    echo "setup: fetching JUCE $juce_version from Debian 13"
+    echo "setup: fetching JUCE $juce_version and the CLAP headers from Debian 13"
     apt_dir="$deps/apt"
-    rm -rf "$apt_dir" "$juce_root"
-    mkdir -p "$apt_dir/debs" "$juce_root"
+    rm -rf "$apt_dir" "$juce_root" "$clap_root"
+    mkdir -p "$apt_dir/debs" "$juce_root" "$clap_root"
     apt_opts=(-o "APT::Sandbox::User=root")
     if [[ "$kalvo_release" != trixie ]]; then
         mkdir -p "$apt_dir/lists/partial"
@@ -101,10 +104,12 @@ if [[ ! -f "$stamp" ]]; then
     fi
     apt-get "${apt_opts[@]}" update -q
     (cd "$apt_dir/debs" && apt-get "${apt_opts[@]}" download \
-        "juce-modules-source=$juce_version" "juce-modules-source-data=$juce_version")
-    for deb in "$apt_dir"/debs/*.deb; do
+        "juce-modules-source=$juce_version" "juce-modules-source-data=$juce_version" \
+        "dpf-source=$clap_headers_version")
+    for deb in "$apt_dir"/debs/juce-*.deb; do
         dpkg-deb -x "$deb" "$juce_root"
     done
+    dpkg-deb -x "$apt_dir"/debs/dpf-source_*.deb "$clap_root"
 
     # The package's CMake config names absolute /usr paths; point them here.
     # Its prebuilt helpers need a newer libc, so drop their imports: JUCE's

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Tries the Debian packages built here in a Debian 13 root file system: apt installs kalvo,
 # its kalvo-render writes the same bytes as this machine's, Debian 13's lv2file and jalv run
-# the installed LV2, and Ardour 8 makes, saves, reopens and exports a session with each format
-# and shows both editors in its GUI at 100, 150 and 200 %.
+# the installed LV2, Ardour 8 makes, saves, reopens and exports a session with each format
+# and shows both editors in its GUI at 100, 150 and 200 %, the tests' CLAP host plays Debian's
+# lsp-plugins-clap and the installed CLAP, and Qtractor's plug-in scanner lists the CLAP.
 #   test-debian13.sh [BUILD_FOLDER]
 # BUILD_FOLDER (default build/test) must be built already; its packages are made into it.
 # The root comes from scripts/debian13-root.sh. Whatever the outcome, the processes started
@@ -59,7 +60,8 @@ mkdir -p "$work"
 inside=/tmp/kalvo
 mkdir -p "$chroot_dir$inside"
 deb="$(cd "$work/packages" && echo kalvo_*.deb)"
-cp -r "$root/tests" "$work/packages/$deb" "$build/kalvo_lv2_port_host" "$build/kalvo-snapshot" "$chroot_dir$inside/"
+cp -r "$root/tests" "$work/packages/$deb" "$build/kalvo_lv2_port_host" "$build/kalvo-snapshot" \
+    "$build/kalvo_host_tests_artefacts/Release/kalvo_host_tests" "$chroot_dir$inside/"
 # The art's geometry, which the editor pictures are checked with.
 mkdir -p "$chroot_dir$inside/lookandfeel"
 cp "$root/lookandfeel/Geometry.h" "$chroot_dir$inside/lookandfeel/"
@@ -100,3 +102,15 @@ done
 echo "debian13: Ardour 8 shows the installed editors at its GUI scales"
 in_root env KALVO_ARDOUR=ardour8 python3 "$inside/tests/ardour/test_ardour_editor_scale.py" /usr/lib/lv2/KALVO.lv2 \
     /usr/lib/vst3/KALVO.vst3 "$inside/kalvo-snapshot"
+
+echo "debian13: the tests' CLAP host plays a third party's CLAP (Debian's lsp-plugins-clap) and the installed KALVO.clap"
+in_root env HOME="$inside" KALVO_THIRD_PARTY_CLAP=/usr/lib/clap/lsp-plugins.clap \
+    KALVO_THIRD_PARTY_CLAP_ID=in.lsp-plug.compressor_stereo KALVO_CLAP_BINARY=/usr/lib/clap/KALVO.clap \
+    KALVO_RENDER_BINARY=/usr/bin/kalvo-render "$inside/kalvo_host_tests" --gtest_brief=1 \
+    --gtest_filter='Rates/ThirdPartyClapTest.*:ClapPluginTest.*:Rates/ClapAudioTest.*-*Editor*'
+
+echo "debian13: Qtractor's plug-in scanner lists the installed KALVO.clap: stereo, two parameters, an editor"
+scanner="$(in_root dpkg -L qtractor | grep '/qtractor_plugin_scan$')"
+scanned="$(echo CLAP:/usr/lib/clap/KALVO.clap | in_root "$scanner" 2>/dev/null)"
+echo "$scanned"
+[[ "$scanned" == "CLAP|KALVO|2:2|0:0|2:0|GUI,"*"|/usr/lib/clap/KALVO.clap|0|"* ]]

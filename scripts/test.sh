@@ -73,13 +73,13 @@ print(" ".join(files.values()))' "$dir/compile_commands.json" "$dir/")"
 }
 stage "build: KALVO's sources with clang" compile_own_sources_with_clang
 
-# The in-process tests, the look-and-feel, the VST3 and LV2 plug-ins (their wrappers included)
+# The in-process tests, the look-and-feel, the VST3, LV2 and CLAP plug-ins (their wrappers included)
 # and the fuzz targets' seeds and kept regressions under AddressSanitizer and
 # UndefinedBehaviorSanitizer, JUCE included. The host tests load the instrumented plug-ins
 # into build/test's host, with the sanitizers' runtimes loaded first, so that JUCE's hosting
 # side is not compiled a second time with them.
 stage "build: asan" "$root/scripts/build.sh" build/asan \
-    kalvo_tests,kalvo_lookandfeel_tests,Kalvo_VST3,Kalvo_LV2,kalvo_fuzz_replay_state,kalvo_fuzz_replay_parameter_text \
+    kalvo_tests,kalvo_lookandfeel_tests,Kalvo_VST3,Kalvo_LV2,Kalvo_CLAP,kalvo_fuzz_replay_state,kalvo_fuzz_replay_parameter_text \
     "${release[@]}" "${shared_art[@]}" -DKALVO_SANITIZE=address,undefined
 
 run_under_asan() {
@@ -92,10 +92,11 @@ run_under_asan() {
     # two instrumented instances. The quick editor openings test the host's window handling,
     # which is not instrumented here; the slower openings cover the plug-ins' editors. The
     # editors at each scale need a larger screen than this display's (Editor.Scale has one).
-    local subset="*:-*HostBypassTest*block1_*:*HostBypassTest*block512_*:*EditorClosedRightAfterOpening*:Hosts/HostedEditorScaleTest.*"
+    local subset="*:-*HostBypassTest*block1_*:*HostBypassTest*block512_*:*EditorClosedRightAfterOpening*:Hosts/HostedEditorScaleTest.*:Scales/ClapEditorTest.*"
     HOME="$root/build/asan/host-test-home" \
         KALVO_VST3_BINARY="$plugins/VST3/KALVO.vst3/Contents/$(uname -m)-linux/KALVO.so" \
         KALVO_LV2_BINARY="$plugins/LV2/KALVO.lv2/libKALVO.so" \
+        KALVO_CLAP_BINARY="$plugins/CLAP/KALVO.clap" \
         with_display env LD_PRELOAD="$(gcc -print-file-name=libasan.so):$(gcc -print-file-name=libubsan.so)" \
         "$root/build/test/kalvo_host_tests_artefacts/Release/kalvo_host_tests" --gtest_brief=1 \
         --gtest_filter="$subset"

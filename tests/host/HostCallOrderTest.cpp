@@ -3,9 +3,9 @@
 // hosting of the built VST3 and LV2: whatever the order, what plays from the last prepare on is
 // what the host set or restored last, as kalvo-render plays it at the same settings.
 #include "HostedPlugin.h"
+#include "RenderReference.h"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <vector>
 
@@ -88,71 +88,10 @@ struct FormatCase
 
 const FormatCase formatCases[] { { kalvo::test::builtVst3(), false }, { kalvo::test::builtLv2(), true } };
 
-/** Stereo float WAV, as kalvo-render reads and writes it (through libsndfile, as here). */
-bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
-{
-    SF_INFO info {};
-    info.samplerate = static_cast<int> (rate);
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* sound = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
-    if (sound == nullptr)
-        return false;
-
-    std::vector<float> interleaved;
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-        for (int channel = 0; channel < 2; ++channel)
-            interleaved.push_back (audio.getSample (channel, i));
-    const auto frames = static_cast<sf_count_t> (audio.getNumSamples());
-    const auto written = sf_writef_float (sound, interleaved.data(), frames);
-    return sf_close (sound) == 0 && written == frames;
-}
-
-/** Fills the buffer from a stereo file; false if the file holds fewer frames. */
-bool readWav (const juce::File& file, juce::AudioBuffer<float>& audio)
-{
-    SF_INFO info {};
-    SNDFILE* sound = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
-    if (sound == nullptr)
-        return false;
-
-    std::vector<float> interleaved (static_cast<size_t> (audio.getNumSamples()) * 2);
-    const auto frames = static_cast<sf_count_t> (audio.getNumSamples());
-    const auto read = info.channels == 2 ? sf_readf_float (sound, interleaved.data(), frames) : 0;
-    sf_close (sound);
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-        for (int channel = 0; channel < 2; ++channel)
-            audio.setSample (channel, i, interleaved[static_cast<size_t> (2 * i + channel)]);
-    return read == frames;
-}
-
-/** kalvo-render's raw output for the signal at a rate and settings; empty, with a test failure, if it fails. */
+/** kalvo-render's raw output for the signal at a rate and settings. */
 juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& signal, double rate, Settings settings)
 {
-    const juce::TemporaryFile input (".wav"), output (".wav");
-    if (! writeWav (input.getFile(), signal, rate))
-    {
-        ADD_FAILURE() << "cannot write " << input.getFile().getFullPathName();
-        return {};
-    }
-
-    juce::ChildProcess process;
-    const juce::StringArray command { KALVO_RENDER_BINARY, input.getFile().getFullPathName(), output.getFile().getFullPathName(),
-                                      "--no-latency-trim", "--float", "--mode", modeNames[settings.mode],
-                                      "--amount", juce::String (settings.amount) };
-    if (! process.start (command) || (process.readAllProcessOutput(), process.getExitCode() != 0))
-    {
-        ADD_FAILURE() << command.joinIntoString (" ") << " failed";
-        return {};
-    }
-
-    juce::AudioBuffer<float> rendered (2, signal.getNumSamples());
-    if (! readWav (output.getFile(), rendered))
-    {
-        ADD_FAILURE() << "cannot read " << output.getFile().getFullPathName();
-        return {};
-    }
-    return rendered;
+    return kalvo::test::renderReference (signal, rate, modeNames[settings.mode], settings.amount);
 }
 
 class HostCallOrderTest : public testing::TestWithParam<std::tuple<FormatCase, OrderCase>>

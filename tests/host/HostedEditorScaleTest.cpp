@@ -4,8 +4,8 @@
 // editor opens and while it is open (a window moved to a screen with another scale).
 // With KALVO_EDITOR_CAPTURES naming a folder, each settled picture is written there as
 // FORMAT-CASE-STEP-xSCALE.png, for tests/scale/test_editor_scale.py to hold against the art.
+#include "EditorCaptures.h"
 #include "HostedPlugin.h"
-#include "lookandfeel/Geometry.h"
 #include "NativeWindows.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +17,7 @@
 
 namespace
 {
-using kalvo::geometry::windowHeight;
-using kalvo::geometry::windowWidth;
-// How long a window may take to reach its size and settle, polled in steps; a picture is
-// settled once two in a row are the same, and not blank.
-constexpr int patienceMs = 5000;
-constexpr int stepMs = 100;
+using kalvo::test::windowAt;
 
 struct ScaleCase
 {
@@ -38,74 +33,6 @@ struct EditorScaleCase
 
     friend void PrintTo (const EditorScaleCase& c, std::ostream* os) { *os << c.plugin.name << " " << c.scaleCase.name; }
 };
-
-/** The window a scale gives: the editor's size times the scale, to the nearest whole pixel, as
-    the editor's own cached layers are. */
-kalvo::test::WindowSize windowAt (float scale)
-{
-    return { (int) std::lround (windowWidth * scale), (int) std::lround (windowHeight * scale) };
-}
-
-std::string listSizes (const std::vector<kalvo::test::WindowSize>& sizes)
-{
-    std::string text;
-
-    for (const auto& size : sizes)
-        text += std::to_string (size.width) + " by " + std::to_string (size.height) + ", ";
-
-    return text;
-}
-
-/** One colour all over: what a window shows before the editor has drawn into it. */
-bool isBlank (const kalvo::test::WindowPicture& picture)
-{
-    return std::all_of (picture.pixels.begin(), picture.pixels.end(), [&] (auto pixel) { return pixel == picture.pixels.front(); });
-}
-
-/** Pumps the message loop until the editor's window is the size and shows a settled picture. */
-std::optional<kalvo::test::WindowPicture> settledPicture (juce::AudioProcessorEditor& editor, kalvo::test::WindowSize size)
-{
-    std::optional<kalvo::test::WindowPicture> previous;
-
-    for (int waited = 0; waited < patienceMs; waited += stepMs)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (stepMs);
-
-        if (auto* peer = editor.getPeer())
-        {
-            auto picture = kalvo::test::captureNestedWindow (peer->getNativeHandle(), size);
-
-            const auto blank = picture.has_value() && isBlank (*picture);
-
-            if (picture.has_value() && ! blank && previous.has_value() && picture->pixels == previous->pixels)
-                return picture;
-
-            // JUCE's LV2 host sometimes leaves the window it embeds the plug-in's in at 1 by 1
-            // (in about one opening in eight here, and more often on a busy machine), which hides
-            // the editor; the test sizes it as the host means to.
-            if (blank)
-                kalvo::test::growHostWindowsAround (peer->getNativeHandle(), size);
-
-            previous = std::move (picture);
-        }
-    }
-
-    return std::nullopt;
-}
-
-void writePicture (const kalvo::test::WindowPicture& picture, const juce::File& file)
-{
-    juce::Image image (juce::Image::RGB, picture.size.width, picture.size.height, false);
-
-    for (int y = 0; y < picture.size.height; ++y)
-        for (int x = 0; x < picture.size.width; ++x)
-            image.setPixelAt (x, y, juce::Colour (0xff000000u | picture.pixels[(size_t) (y * picture.size.width + x)]));
-
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-}
 
 class HostedEditorScaleTest : public testing::TestWithParam<EditorScaleCase>
 {
@@ -126,8 +53,6 @@ TEST_P (HostedEditorScaleTest, EditorWindowIsTheEditorAtTheHostsScale)
     editor->addToDesktop (0);
     editor->setVisible (true);
 
-    const auto captures = juce::SystemStats::getEnvironmentVariable ("KALVO_EDITOR_CAPTURES", {});
-
     for (size_t step = 0; step < scaleCase.scales.size(); ++step)
     {
         const auto scale = scaleCase.scales[step];
@@ -137,18 +62,18 @@ TEST_P (HostedEditorScaleTest, EditorWindowIsTheEditorAtTheHostsScale)
             editor->setScaleFactor (scale);
 
         const auto size = windowAt (scale);
-        const auto picture = settledPicture (*editor, size);
+        const auto picture = kalvo::test::settledPicture (
+            [&] { return editor->getPeer() != nullptr ? editor->getPeer()->getNativeHandle() : nullptr; }, size,
+            [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); });
         ASSERT_TRUE (picture.has_value()) << "no settled window of " << size.width << " by " << size.height << "; there are "
-                                          << listSizes (kalvo::test::nestedWindowSizes (editor->getPeer()->getNativeHandle()));
+                                          << kalvo::test::listSizes (kalvo::test::nestedWindowSizes (editor->getPeer()->getNativeHandle()));
 
         // Nothing the plug-in put in the host's window is larger than its editor.
         for (const auto& nested : kalvo::test::nestedWindowSizes (editor->getPeer()->getNativeHandle()))
             EXPECT_TRUE (nested.width <= size.width && nested.height <= size.height)
                 << nested.width << " by " << nested.height << " inside an editor of " << size.width << " by " << size.height;
 
-        if (captures.isNotEmpty())
-            writePicture (*picture, juce::File (captures).getChildFile (juce::String (plugin.name) + "-" + scaleCase.name + "-"
-                                                                       + juce::String ((int) step) + "-x" + juce::String (scale) + ".png"));
+        kalvo::test::keepCapture (*picture, plugin.name, scaleCase.name, (int) step, scale);
     }
 
     editor.reset();

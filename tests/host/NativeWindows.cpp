@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -176,5 +177,32 @@ bool isMapped (void* nativeWindowHandle)
     return display != nullptr
         && XGetWindowAttributes (display.get(), windowOf (nativeWindowHandle), &attributes) != 0
         && attributes.map_state != IsUnmapped;
+}
+HostWindow::HostWindow (WindowSize size) : display (XOpenDisplay (nullptr))
+{
+    auto* x = static_cast<Display*> (display);
+    if (x == nullptr)
+        return;
+
+    // As a host's toolkit does, and as a plug-in's framework leaves to its host: an error on a
+    // window that is already gone is logged, not fatal.
+    XSetErrorHandler ([] (Display*, XErrorEvent* error)
+    {
+        std::fprintf (stderr, "X error %d (request %d) on 0x%lx\n", error->error_code, error->request_code, error->resourceid);
+        return 0;
+    });
+
+    window = XCreateSimpleWindow (x, DefaultRootWindow (x), 0, 0, (unsigned) size.width, (unsigned) size.height, 0, 0, 0);
+    XMapWindow (x, window);
+    XSync (x, False);
+}
+
+HostWindow::~HostWindow()
+{
+    if (auto* x = static_cast<Display*> (display))
+    {
+        XDestroyWindow (x, window);
+        XCloseDisplay (x);
+    }
 }
 } // namespace kalvo::test

@@ -42,4 +42,22 @@ bool isMapped (void* nativeWindowHandle);
     the handle, as the X server reports a user's click to the program that owns that window.
     False when there is no such window. */
 bool clickInNestedWindow (void* nativeWindowHandle, WindowSize size, int x, int y);
+/** A mapped top-level X window of a host's own, which a plug-in puts its editor into, as a
+    host that is no JUCE application gives one; destroyed with this object. */
+class HostWindow
+{
+public:
+    explicit HostWindow (WindowSize size);
+    ~HostWindow();
+    HostWindow (const HostWindow&) = delete;
+    HostWindow& operator= (const HostWindow&) = delete;
+
+    /** Null when there is no display. */
+    void* handle() const noexcept { return reinterpret_cast<void*> (window); }
+    unsigned long id() const noexcept { return window; }
+
+private:
+    void* display = nullptr;
+    unsigned long window = 0;
+};
 } // namespace kalvo::test

@@ -60,7 +60,7 @@ class PackageTest(unittest.TestCase):
         return [line.split()[-1].removeprefix("./") for line in listing.stdout.splitlines() if not line.startswith("d")]
 
     def test_installs_everything_where_hosts_and_desktops_look(self):
-        for path in ("usr/" + VST3_BINARY, "usr/lib/lv2/KALVO.lv2/manifest.ttl",
+        for path in ("usr/" + VST3_BINARY, "usr/lib/lv2/KALVO.lv2/manifest.ttl", "usr/lib/clap/KALVO.clap",
                      "usr/bin/kalvo", "usr/bin/kalvo-render",
                      "usr/share/applications/kalvo.desktop", "usr/share/metainfo/audio.kalvo.kalvo.metainfo.xml",
                      "usr/share/man/man1/kalvo.1.gz", "usr/share/man/man1/kalvo-render.1.gz",
@@ -196,13 +196,15 @@ class PackageTest(unittest.TestCase):
                                 capture_output=True, text=True, check=True)
         self.assertEqual(result.stdout.split(), [str(site / "kalvo/__init__.py"), "(2,", "64)"])
 
-    def test_host_tests_load_both_installed_bundles(self):
+    def test_host_tests_load_every_installed_plugin(self):
         home = self.dir / "home"
         home.mkdir(exist_ok=True)
         env = dict(os.environ, HOME=str(home),
                    KALVO_VST3_BINARY=str(self.root / "usr" / VST3_BINARY),
-                   KALVO_LV2_BINARY=str(next((self.root / "usr/lib/lv2/KALVO.lv2").glob("*.so"))))
-        result = subprocess.run([str(HOST_TESTS), "--gtest_filter=*PluginHostTest*"], env=env, capture_output=True, text=True)
+                   KALVO_LV2_BINARY=str(next((self.root / "usr/lib/lv2/KALVO.lv2").glob("*.so"))),
+                   KALVO_CLAP_BINARY=str(self.root / "usr/lib/clap/KALVO.clap"))
+        result = subprocess.run([str(HOST_TESTS), "--gtest_filter=*PluginHostTest*:ClapPluginTest.*-*Editor*"], env=env,
+                                capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stdout[-3000:] + result.stderr[-2000:])
         self.assertIn("VST3", result.stdout)
         self.assertIn("LV2", result.stdout)
@@ -217,12 +219,12 @@ class PackageTest(unittest.TestCase):
             copyright = tar.extractfile(f"{top}/copyright").read().decode()
         shipped = {p.relative_to(self.root / "usr").as_posix() for p in self.root.rglob("*") if p.is_file()}
         self.assertEqual(files - {"INSTALL", "copyright"}, shipped)
-        for name in (VST3_BINARY, "lib/lv2/KALVO.lv2/manifest.ttl", "bin/kalvo",
+        for name in (VST3_BINARY, "lib/lv2/KALVO.lv2/manifest.ttl", "lib/clap/KALVO.clap", "bin/kalvo",
                      "bin/kalvo-render", "share/doc/kalvo/BlackOpsOne-OFL.txt",
                      "lib/python3/dist-packages/kalvo/__init__.py", "lib/python3/dist-packages/kalvo/distributed.py"):
             with self.subTest(name):
                 self.assertIn(name, names)
-        for folder in ("~/.vst3", "~/.lv2", "~/.local/bin"):
+        for folder in ("~/.vst3", "~/.lv2", "~/.clap", "~/.local/bin"):
             self.assertIn(folder, install)
         for package in package_names(self.field("Depends")):
             with self.subTest(package):

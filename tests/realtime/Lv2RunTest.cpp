@@ -3,13 +3,14 @@
 // watched: a host moving AMOUNT and MODE through their control ports must cost no allocation and
 // no lock beyond those of a block where nothing moves. The wrapper's own callback lock, taken
 // once a block, is the framework's and is the same in both.
+#include "AudioThreadWatch.h"
+
 #include <dlfcn.h>
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
-#include <pthread.h>
 
 #include <gtest/gtest.h>
 
@@ -20,63 +21,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void* __libc_memalign (size_t, size_t);
-void __libc_free (void*);
-}
-
-namespace
-{
-// Counted only on the thread that runs the plug-in, while it runs.
-thread_local bool watching = false;
-std::atomic<int> heapCalls { 0 }, locks { 0 };
-
-using LockFunction = int (*) (pthread_mutex_t*);
-const LockFunction realLock = reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
-
-void noteHeapCall()
-{
-    if (watching)
-        ++heapCalls;
-}
-} // namespace
-
-// These replace the C library's for the whole process, the plug-in loaded into it included.
-extern "C"
-{
-void* malloc (size_t size) { noteHeapCall(); return __libc_malloc (size); }
-void* calloc (size_t count, size_t size) { noteHeapCall(); return __libc_calloc (count, size); }
-void* realloc (void* pointer, size_t size) { noteHeapCall(); return __libc_realloc (pointer, size); }
-// Freeing nothing is no heap call: empty buffers' destructors do it.
-void free (void* pointer)
-{
-    if (pointer != nullptr)
-        noteHeapCall();
-    __libc_free (pointer);
-}
-
-void* aligned_alloc (size_t alignment, size_t size) { noteHeapCall(); return __libc_memalign (alignment, size); }
-void* memalign (size_t alignment, size_t size) { noteHeapCall(); return __libc_memalign (alignment, size); }
-
-int posix_memalign (void** result, size_t alignment, size_t size)
-{
-    noteHeapCall();
-    *result = __libc_memalign (alignment, size);
-    return *result != nullptr ? 0 : ENOMEM;
-}
-
-int pthread_mutex_lock (pthread_mutex_t* mutex)
-{
-    if (watching)
-        ++locks;
-    return realLock (mutex);
-}
-}
 
 namespace
 {
@@ -150,9 +94,8 @@ public:
         auto* out = reinterpret_cast<LV2_Atom_Sequence*> (atomOut.data());
         out->atom = { atomCapacity * 8 - static_cast<uint32_t> (sizeof (LV2_Atom)), uris.map (LV2_ATOM__Chunk) };
 
-        watching = watch;
+        const kalvo::test::AudioThreadWatch::Scope scope (watch);
         descriptor->run (handle, blockSize);
-        watching = false;
     }
 
     float amount = 0.0f, mode = 0.0f;
@@ -181,8 +124,7 @@ struct Counts
 /** What the runs of many blocks cost, with the ports moved before each block or left alone. */
 Counts watchBlocks (Lv2Instance& instance, bool movePorts)
 {
-    heapCalls = 0;
-    locks = 0;
+    kalvo::test::AudioThreadWatch::reset();
 
     for (int block = 0; block < blocks; ++block)
     {
@@ -194,7 +136,7 @@ Counts watchBlocks (Lv2Instance& instance, bool movePorts)
         instance.run (true);
     }
 
-    return { heapCalls.load(), locks.load() };
+    return { kalvo::test::AudioThreadWatch::heapCalls(), kalvo::test::AudioThreadWatch::locks() };
 }
 
 TEST (Lv2RunTest, MovingTheParametersPortsCostsNoAllocationAndNoLock)

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: AGPL-3.0-or-later
-"""The plug-ins' editors as JUCE's hosting opens them at the scales hosts give, before opening
-and while open, on a private display: each picture the host tests capture is the art that
-`kalvo-snapshot --scale` draws at that scale, with the plates, the knob and the dot ring in
-place and nothing stale or bare around them.
+"""The plug-ins' editors as JUCE's hosting (and the tests' own CLAP host) opens them at the
+scales hosts give, before opening and while open, on a private display: each picture the host
+tests capture is the art that `kalvo-snapshot --scale` draws at that scale, with the plates,
+the knob and the dot ring in place and nothing stale or bare around them.
 
 Usage: test_editor_scale.py HOST-TESTS KALVO-SNAPSHOT"""
 
@@ -35,7 +35,7 @@ class HostedEditorScaleTest(unittest.TestCase):
         cls.captures = folder.name
         with Desktop() as desktop:
             cls.run_result = subprocess.run(
-                [HOST_TESTS, "--gtest_filter=Hosts/HostedEditorScaleTest.*", "--gtest_brief=1"],
+                [HOST_TESTS, "--gtest_filter=Hosts/HostedEditorScaleTest.*:Scales/ClapEditorTest.*", "--gtest_brief=1"],
                 env=dict(desktop.env, KALVO_EDITOR_CAPTURES=cls.captures), capture_output=True, text=True, timeout=600)
         cls.pictures = sorted(os.listdir(cls.captures))
         cls.art = {}
@@ -48,7 +48,7 @@ class HostedEditorScaleTest(unittest.TestCase):
     def test_host_tests_pass_and_capture_every_step(self):
         self.assertEqual(self.run_result.returncode, 0, self.run_result.stdout + self.run_result.stderr)
         formats = {CAPTURE_NAME.fullmatch(name).group("format") for name in self.pictures}
-        self.assertEqual(formats, {"VST3", "LV2"}, self.pictures)
+        self.assertEqual(formats, {"VST3", "LV2", "CLAP"}, self.pictures)
 
     def test_each_picture_is_the_art_at_its_scale(self):
         self.assertTrue(self.pictures, "no picture was captured")
