@@ -115,10 +115,11 @@ add_dependencies(kalvo_host_tests Kalvo_VST3 Kalvo_LV2 Kalvo_CLAP kalvo_render)
 # A private HOME keeps bundles installed in ~/.lv2 out of the host's search.
 set(KALVO_HOST_TEST_HOME "${CMAKE_CURRENT_BINARY_DIR}/host-test-home")
 file(MAKE_DIRECTORY "${KALVO_HOST_TEST_HOME}")
-# The editors at each scale run on a display of their own, large enough (Editor.Scale).
+# The editors at each scale run on a display of their own, large enough (Editor.Scale); the CLAP
+# host on a third party's plug-in runs where Debian has one (the Debian 13 stage).
 gtest_discover_tests(kalvo_host_tests
     DISCOVERY_TIMEOUT 60
-    TEST_FILTER "-Hosts/HostedEditorScaleTest.*:Scales/ClapEditorTest.*"
+    TEST_FILTER "-Hosts/HostedEditorScaleTest.*:Scales/ClapEditorTest.*:Rates/ThirdPartyClapTest.*"
     PROPERTIES ENVIRONMENT "HOME=${KALVO_HOST_TEST_HOME}")
 
 # The LV2 metadata as JUCE generated it, checked with Debian's lv2_validate and sordi.

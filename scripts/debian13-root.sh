@@ -11,10 +11,13 @@ suite=trixie
 mirror=http://deb.debian.org/debian
 # The hosts the checks run, what the checks' Python needs, and a private display for Ardour's GUI
 # with windows found and captured.
-root_packages=(ardour jalv lv2file jackd2 jack-example-tools lilv-utils qtractor lsp-plugins-clap python3 python3-numpy python3-soundfile
-    xvfb xauth x11-utils xdotool python3-pil)
+root_packages=(ardour jalv lv2file jackd2 jack-example-tools lilv-utils lsp-plugins-clap python3 python3-numpy
+    python3-soundfile xvfb xauth x11-utils xdotool python3-pil)
+# Downloaded only, for the stage to install from the root's own cache after the Ardour checks
+# and purge again: with Qtractor installed, Ardour 8's export writes nothing.
+later_packages=(qtractor)
 roots="${KALVO_ROOTS:-/var/cache/kalvo}"
-key="$(printf '%s\n' "$suite" minbase "${root_packages[@]}" | sha1sum | cut -c1-12)"
+key="$(printf '%s\n' "$suite" minbase "${root_packages[@]}" later "${later_packages[@]}" | sha1sum | cut -c1-12)"
 chroot_dir="$roots/debian13-$key"
 
 mkdir -p "$roots"
@@ -36,6 +39,9 @@ if [[ ! -f "$chroot_dir/.complete" ]]; then
         apt-get install -y -q --no-install-recommends "${root_packages[@]}" >> "$log" 2>&1 \
         || { tail -20 "$log" >&2; exit 1; }
     chroot "$chroot_dir.partial" apt-get clean
+    chroot "$chroot_dir.partial" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -q --no-install-recommends --download-only "${later_packages[@]}" >> "$log" 2>&1 \
+        || { tail -20 "$log" >&2; exit 1; }
     touch "$chroot_dir.partial/.complete"
     mv "$chroot_dir.partial" "$chroot_dir"
 fi

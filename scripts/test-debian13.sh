@@ -8,7 +8,7 @@
 #   test-debian13.sh [BUILD_FOLDER]
 # BUILD_FOLDER (default build/test) must be built already; its packages are made into it.
 # The root comes from scripts/debian13-root.sh. Whatever the outcome, the processes started
-# in it are stopped, its mounts undone and kalvo removed again.
+# in it are stopped, its mounts undone and kalvo and Qtractor removed again.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -37,6 +37,9 @@ leave_root() {
     done
     if [[ -x "$chroot_dir/usr/bin/dpkg" ]] && in_root dpkg-query -W kalvo > /dev/null 2>&1; then
         in_root dpkg --purge kalvo > /dev/null || true
+    fi
+    if [[ -x "$chroot_dir/usr/bin/dpkg" ]] && in_root dpkg-query -W qtractor > /dev/null 2>&1; then
+        in_root apt-get purge -y -q --autoremove qtractor > /dev/null || true
     fi
     local target
     for target in "${mounts[@]}"; do
@@ -110,6 +113,9 @@ in_root env HOME="$inside" KALVO_THIRD_PARTY_CLAP=/usr/lib/clap/lsp-plugins.clap
     --gtest_filter='Rates/ThirdPartyClapTest.*:ClapPluginTest.*:Rates/ClapAudioTest.*-*Editor*'
 
 echo "debian13: Qtractor's plug-in scanner lists the installed KALVO.clap: stereo, two parameters, an editor"
+# Installed from the root's cache only now: with it, Ardour 8's export writes nothing.
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends --no-download qtractor \
+    > "$work/qtractor.log" 2>&1 || { cat "$work/qtractor.log"; exit 1; }
 scanner="$(in_root dpkg -L qtractor | grep '/qtractor_plugin_scan$')"
 scanned="$(echo CLAP:/usr/lib/clap/KALVO.clap | in_root "$scanner" 2>/dev/null)"
 echo "$scanned"
