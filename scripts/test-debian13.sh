@@ -39,7 +39,7 @@ leave_root() {
         in_root dpkg --purge kalvo > /dev/null || true
     fi
     if [[ -x "$chroot_dir/usr/bin/dpkg" ]] && in_root dpkg-query -W qtractor > /dev/null 2>&1; then
-        in_root apt-get purge -y -q --autoremove qtractor > /dev/null || true
+        in_root apt-get purge -y -q --autoremove qtractor > /dev/null 2>&1 || true
     fi
     local target
     for target in "${mounts[@]}"; do
