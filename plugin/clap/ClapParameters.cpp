@@ -76,9 +76,9 @@ bool ClapParameters::getInfo (uint32_t index, clap_param_info_t& info) const
 
     copyText (parameter->getName (CLAP_NAME_SIZE), info.name, CLAP_NAME_SIZE);
     const auto& range = parameter->getNormalisableRange();
-    info.min_value = range.start;
-    info.max_value = range.end;
-    info.default_value = parameter->convertFrom0to1 (parameter->getDefaultValue());
+    info.min_value = static_cast<double> (range.start);
+    info.max_value = static_cast<double> (range.end);
+    info.default_value = static_cast<double> (parameter->convertFrom0to1 (parameter->getDefaultValue()));
     return true;
 }
 
@@ -88,7 +88,7 @@ bool ClapParameters::getValue (clap_id id, double& plainValue) const
     if (parameter == nullptr)
         return false;
 
-    plainValue = parameter->convertFrom0to1 (parameter->getValue());
+    plainValue = static_cast<double> (parameter->convertFrom0to1 (parameter->getValue()));
     return true;
 }
 
@@ -122,7 +122,7 @@ bool ClapParameters::textToValue (clap_id id, const char* text, double& plainVal
 
     if (! typed.containsAnyOf ("0123456789"))
         return false;
-    plainValue = parameter->convertFrom0to1 (parameter->getValueForText (typed));
+    plainValue = static_cast<double> (parameter->convertFrom0to1 (parameter->getValueForText (typed)));
     return true;
 }
 
@@ -179,7 +179,7 @@ void ClapParameters::pushEdit (int parameterIndex, EditKind kind, float normalis
             continue;
 
         const auto plain = parameters[id]->convertFrom0to1 (normalisedValue);
-        editFifo.write (1).forEach ([&] (int slot) { edits[static_cast<size_t> (slot)] = { id, kind, plain }; });
+        editFifo.write (1).forEach ([&] (int slot) { edits[static_cast<size_t> (slot)] = { id, kind, static_cast<double> (plain) }; });
         if (onEditWaiting != nullptr)
             onEditWaiting();
         return;

@@ -387,7 +387,7 @@ TEST_P (ClapEditorTest, IsTheArtAtTheHostsScaleInTheHostsWindow)
     const auto size = kalvo::test::windowAt (scale);
     HostWindow window (size);
     ASSERT_NE (window.handle(), nullptr);
-    ASSERT_TRUE (open (window, scale));
+    ASSERT_TRUE (open (window, static_cast<double> (scale)));
 
     uint32_t width = 0, height = 0;
     ASSERT_TRUE (gui->get_size (kalvo->plugin(), &width, &height));
