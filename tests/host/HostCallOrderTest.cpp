@@ -86,7 +86,11 @@ struct FormatCase
     friend void PrintTo (const FormatCase& c, std::ostream* os) { *os << c.plugin.name; }
 };
 
-const FormatCase formatCases[] { { kalvo::test::builtVst3(), false }, { kalvo::test::builtLv2(), true } };
+const FormatCase formatCases[] { { kalvo::test::builtVst3(), false },
+#if JUCE_PLUGINHOST_LV2
+                                 { kalvo::test::builtLv2(), true }
+#endif
+};
 
 /** Stereo float WAV, as kalvo-render reads and writes it (through libsndfile, as here). */
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)

@@ -256,7 +256,11 @@ TEST_P (PluginHostTest, ProcessesABlockInPlace)
 INSTANTIATE_TEST_SUITE_P (
     Formats,
     PluginHostTest,
-    testing::Values (FormatCase { kalvo::test::builtVst3(), true, true, true },
-                     FormatCase { kalvo::test::builtLv2(), false, false, false }),
+    testing::Values (FormatCase { kalvo::test::builtVst3(), true, true, true }
+#if JUCE_PLUGINHOST_LV2
+                     ,
+                     FormatCase { kalvo::test::builtLv2(), false, false, false }
+#endif
+                     ),
     [] (const auto& testInfo) { return std::string (testInfo.param.plugin.name); });
 } // namespace
