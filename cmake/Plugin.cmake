@@ -41,6 +41,10 @@ foreach(helper juce_vst3_helper juce_lv2_helper)
         kalvo_uninstrumented(${helper})
     endif()
 endforeach()
+# The VST3 helper's entry point is wmain, which MinGW starts only with -municode.
+if(MINGW)
+    target_link_options(juce_vst3_helper PRIVATE -municode)
+endif()
 
 # The engine's vector kernels, free of JUCE: Highway compiles each source for every x86
 # SIMD target (NEON on ARM) and picks the best the processor has at run time. No contraction into

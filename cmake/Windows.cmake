@@ -20,6 +20,10 @@ set(KALVO_WINDOWS_SYSTEM_LIBRARIES
     # the audio devices
     winmm ksuser avrt setupapi)
 
+# The framework's build helper writes each binary's version resource; Debian's needs a newer C
+# library than Debian 12's, so KALVO's own script stands in for it.
+set_target_properties(juce::juceaide PROPERTIES IMPORTED_LOCATION "${CMAKE_SOURCE_DIR}/tools/windows/version_resource.py")
+
 # Highway's headers, unpacked beside MinGW-w64's by scripts/setup-windows.sh.
 file(GLOB hwy_DIR "${KALVO_WINDOWS_DEPS}/mingw-w64/usr/lib/*/cmake/hwy")
 
