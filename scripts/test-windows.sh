@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # KALVO for Windows x64, cross-built with MinGW-w64 and tested under Wine: the binaries import
 # only DLLs that come with Windows, kalvo-render.exe writes the same bytes as this machine's
-# kalvo-render, and the VST3 loaded by the framework's hosting (itself cross-built) loads,
-# publishes its parameters, keeps its state, bypasses in time and sounds as kalvo-render does.
+# kalvo-render, the VST3 loaded by the framework's hosting (itself cross-built) loads,
+# publishes its parameters, keeps its state, bypasses in time and sounds as kalvo-render does,
+# and the installer made from this build installs, renders and uninstalls leaving nothing.
 # Only what these tests need is built (build/windows), once; Wine's prefix lives there too, and
 # whatever the outcome its processes are stopped at the end.
 #   test-windows.sh [NATIVE_FOLDER]
@@ -36,3 +37,7 @@ HOME="$build/host-test-home" "$emulated/kalvo_host_tests.exe" --gtest_brief=1 \
 
 /usr/bin/python3 "$root/tests/tools/test_render_across_architectures.py" --same-bytes \
     "$native/kalvo-render" "$emulated/kalvo-render.exe"
+
+"$root/scripts/package.sh" --arch windows "$build" "$build/packages"
+/usr/bin/python3 "$root/tests/package/test_windows_installer.py" \
+    "$(echo "$build"/packages/KALVO-*-windows-x64-setup.exe)" "$native/kalvo-render"
