@@ -18,6 +18,7 @@ build="$root/build/windows"
 emulated="$build/emulated"
 
 "$root/scripts/setup.sh" --arch windows
+mkdir -p "$root/build"
 cmake --build "$native" --target kalvo_render > /dev/null
 "$root/scripts/build.sh" build/windows kalvo_render,Kalvo_VST3,Kalvo_Standalone,kalvo_host_tests \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/x86_64-w64-mingw32.cmake" \
