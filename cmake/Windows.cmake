@@ -12,13 +12,13 @@ if(NOT KALVO_PREBUILT_ART)
 endif()
 
 set(KALVO_WINDOWS_SYSTEM_LIBRARIES
-    # the core and the message loop
-    kernel32 user32 gdi32 advapi32 shell32 ole32 oleaut32 uuid version shlwapi rpcrt4
-    ws2_32 wsock32 wininet comdlg32 dbghelp
-    # the windows, their drawing and their accessibility
-    imm32 comctl32 dwmapi d2d1 d3d11 dxgi dcomp dwrite dxguid uiautomationcore sapi
-    # the audio devices
-    winmm ksuser avrt setupapi)
+    # the core, the message loop and the network
+    kernel32 user32 gdi32 advapi32 shell32 ole32 oleaut32 version shlwapi comdlg32 wininet
+    ws2_32 dbghelp winmm
+    # the windows and their drawing
+    imm32 comctl32 dwmapi d2d1 d3d11 dxgi dcomp
+    # interface and class identifiers, compiled into the binary rather than imported
+    uuid dxguid ksuser sapi)
 
 # The framework's build helper writes each binary's version resource; Debian's needs a newer C
 # library than Debian 12's, so KALVO's own script stands in for it.
