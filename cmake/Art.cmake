@@ -3,9 +3,6 @@
 # scripts/fetch-font.sh supplies the font, and kalvo_embed compiles them into BinaryData.
 # No binary art lives in git. The generator must not link Kalvo, which embeds its output.
 
-find_package(PNG REQUIRED)
-find_package(Freetype REQUIRED)
-
 set(KALVO_FONT_FILE "${CMAKE_SOURCE_DIR}/.deps/fonts/BlackOpsOne-Regular.ttf")
 set(KALVO_FONT_LICENCE "${CMAKE_SOURCE_DIR}/resources/BlackOpsOne-OFL.txt")
 
@@ -13,42 +10,50 @@ if(NOT EXISTS "${KALVO_FONT_FILE}")
     message(FATAL_ERROR "Font not found at ${KALVO_FONT_FILE}: run scripts/setup.sh (or scripts/fetch-font.sh) first.")
 endif()
 
-set(KALVO_ARTGEN_SOURCES
-    tools/artgen/ArtSet.cpp
-    tools/artgen/Background.cpp
-    tools/artgen/Canvas.cpp
-    tools/artgen/Grid.cpp
-    tools/artgen/KnobArt.cpp
-    tools/artgen/Noise.cpp
-    tools/artgen/ParallelRows.cpp
-    tools/artgen/Shading.cpp
-    tools/artgen/SmallArt.cpp
-    tools/artgen/TextMask.cpp)
-
-# The drawing code is a library of its own so that the benchmarks can time it. Drawing the
-# art takes seconds, not minutes, only when optimised and uninstrumented, whatever the build
-# type and sanitizers of the folder.
-add_library(kalvo_artgen_core STATIC ${KALVO_ARTGEN_SOURCES})
-kalvo_own_sources(${KALVO_ARTGEN_SOURCES})
-# Rows are drawn in parallel with OpenMP (GCC's libgomp, LLVM's libomp under Clang).
-find_package(OpenMP REQUIRED COMPONENTS CXX)
-# The art shares its geometry with the look-and-feel through one JUCE-free header.
-target_include_directories(kalvo_artgen_core PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tools/artgen" "${CMAKE_CURRENT_SOURCE_DIR}")
-target_link_libraries(kalvo_artgen_core PUBLIC PNG::PNG Freetype::Freetype PRIVATE OpenMP::OpenMP_CXX)
-target_compile_options(kalvo_artgen_core PRIVATE $<$<NOT:$<CONFIG:Release>>:-O2>)
-
-add_executable(kalvo_artgen tools/artgen/Main.cpp)
-kalvo_own_sources(tools/artgen/Main.cpp)
-target_link_libraries(kalvo_artgen PRIVATE kalvo_artgen_core)
-
 add_executable(kalvo_embed tools/artgen/EmbedResources.cpp)
 kalvo_own_sources(tools/artgen/EmbedResources.cpp)
+kalvo_without_sanitizers(kalvo_embed)
 
-# The app icon, drawn from the knob's art (cmake/Packaging.cmake installs it).
-add_executable(kalvo_icon tools/artgen/Icon.cpp tools/artgen/IconMain.cpp)
-kalvo_own_sources(tools/artgen/Icon.cpp tools/artgen/IconMain.cpp)
-target_link_libraries(kalvo_icon PRIVATE kalvo_artgen_core)
-kalvo_without_sanitizers(kalvo_artgen_core kalvo_artgen kalvo_embed kalvo_icon)
+# The art generator and the icon drawn from its art. A Windows build takes the art drawn
+# natively (KALVO_PREBUILT_ART): Debian has no FreeType for MinGW.
+if(NOT WIN32)
+    find_package(PNG REQUIRED)
+    find_package(Freetype REQUIRED)
+
+    set(KALVO_ARTGEN_SOURCES
+        tools/artgen/ArtSet.cpp
+        tools/artgen/Background.cpp
+        tools/artgen/Canvas.cpp
+        tools/artgen/Grid.cpp
+        tools/artgen/KnobArt.cpp
+        tools/artgen/Noise.cpp
+        tools/artgen/ParallelRows.cpp
+        tools/artgen/Shading.cpp
+        tools/artgen/SmallArt.cpp
+        tools/artgen/TextMask.cpp)
+
+    # The drawing code is a library of its own so that the benchmarks can time it. Drawing the
+    # art takes seconds, not minutes, only when optimised and uninstrumented, whatever the build
+    # type and sanitizers of the folder.
+    add_library(kalvo_artgen_core STATIC ${KALVO_ARTGEN_SOURCES})
+    kalvo_own_sources(${KALVO_ARTGEN_SOURCES})
+    # Rows are drawn in parallel with OpenMP (GCC's libgomp, LLVM's libomp under Clang).
+    find_package(OpenMP REQUIRED COMPONENTS CXX)
+    # The art shares its geometry with the look-and-feel through one JUCE-free header.
+    target_include_directories(kalvo_artgen_core PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tools/artgen" "${CMAKE_CURRENT_SOURCE_DIR}")
+    target_link_libraries(kalvo_artgen_core PUBLIC PNG::PNG Freetype::Freetype PRIVATE OpenMP::OpenMP_CXX)
+    target_compile_options(kalvo_artgen_core PRIVATE $<$<NOT:$<CONFIG:Release>>:-O2>)
+
+    add_executable(kalvo_artgen tools/artgen/Main.cpp)
+    kalvo_own_sources(tools/artgen/Main.cpp)
+    target_link_libraries(kalvo_artgen PRIVATE kalvo_artgen_core)
+
+    # The app icon, drawn from the knob's art (cmake/Packaging.cmake installs it).
+    add_executable(kalvo_icon tools/artgen/Icon.cpp tools/artgen/IconMain.cpp)
+    kalvo_own_sources(tools/artgen/Icon.cpp tools/artgen/IconMain.cpp)
+    target_link_libraries(kalvo_icon PRIVATE kalvo_artgen_core)
+    kalvo_without_sanitizers(kalvo_artgen_core kalvo_artgen kalvo_icon)
+endif()
 
 # KALVO_PREBUILT_ART names a folder of art another build folder drew (scripts/test.sh
 # shares build/test's with the sanitizer folders), so that it is drawn once.

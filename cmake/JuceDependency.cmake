@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # JUCE 8 comes from three places:
-#  - Linux: the Debian 13 module sources that scripts/setup.sh unpacks into .deps/juce;
+#  - Linux, and Windows cross-built with MinGW-w64: the Debian 13 module sources that
+#    scripts/setup.sh unpacks into .deps/juce;
 #  - elsewhere, JUCE_DIR: a checkout of upstream JUCE 8;
 #  - elsewhere, without JUCE_DIR: upstream's release, fetched at configure time.
 # The patches in patches/juce/ are applied to the first and the last; a JUCE_DIR checkout
@@ -8,14 +9,15 @@
 set(KALVO_JUCE_RELEASE "8.0.6")
 file(GLOB kalvo_juce_patches "${CMAKE_SOURCE_DIR}/patches/juce/*.patch")
 
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" OR MINGW)
     file(GLOB kalvo_juce_config_dirs "${CMAKE_SOURCE_DIR}/.deps/juce/usr/lib/*/cmake/JUCE-*")
 
     if(NOT kalvo_juce_config_dirs)
         message(FATAL_ERROR "JUCE not found in ${CMAKE_SOURCE_DIR}/.deps/juce: run scripts/setup.sh first.")
     endif()
 
-    find_package(JUCE CONFIG REQUIRED PATHS ${kalvo_juce_config_dirs} NO_DEFAULT_PATH)
+    # Sources for any target, so outside a cross build's root path.
+    find_package(JUCE CONFIG REQUIRED PATHS ${kalvo_juce_config_dirs} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 elseif(JUCE_DIR)
     find_package(Git REQUIRED)
 

@@ -41,6 +41,10 @@ foreach(helper juce_vst3_helper juce_lv2_helper)
         kalvo_uninstrumented(${helper})
     endif()
 endforeach()
+# The VST3 helper's entry point is wmain, which MinGW starts only with -municode.
+if(MINGW)
+    target_link_options(juce_vst3_helper PRIVATE -municode)
+endif()
 
 # The engine's vector kernels, free of JUCE: Highway compiles each source for every x86
 # SIMD target (NEON on ARM) and picks the best the processor has at run time. No contraction into
@@ -69,7 +73,8 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
 endif()
 # Highway's headers only: KALVO dispatches itself (plugin/engine/dsp/KernelTable.h) and never loads
 # Highway's shared library.
-target_include_directories(kalvo_dsp PRIVATE $<TARGET_PROPERTY:hwy::hwy,INTERFACE_INCLUDE_DIRECTORIES>)
+# As system headers, which they are on Linux and are not in the Windows build's own folder.
+target_include_directories(kalvo_dsp SYSTEM PRIVATE $<TARGET_PROPERTY:hwy::hwy,INTERFACE_INCLUDE_DIRECTORIES>)
 # Under sanitizers Highway checks its own assertions, whose failure handler lives in its library.
 if(KALVO_SANITIZE)
     target_link_libraries(kalvo_dsp PRIVATE hwy::hwy)
@@ -150,8 +155,11 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     # holds the devices needs the flag.
     set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"
         PROPERTIES COMPILE_DEFINITIONS JUCE_JACK=1)
+endif()
 
-    # Debian strips JUCE's bundled image and compression libraries; use the system's.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" OR MINGW)
+    # Debian strips JUCE's bundled image and compression libraries; use the system's (for
+    # Windows, those scripts/setup-windows.sh builds from Debian's sources).
     find_package(PNG REQUIRED)
     find_package(JPEG REQUIRED)
     find_package(ZLIB REQUIRED)

@@ -35,6 +35,11 @@ endif()
 # The build folder's map comes last, so it wins for a build folder inside the sources.
 add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}=." "-ffile-prefix-map=${CMAKE_BINARY_DIR}=build" -Wdate-time)
 
+# Windows binaries carry their link time in their header unless told not to.
+if(MINGW)
+    add_link_options(LINKER:--no-insert-timestamp)
+endif()
+
 # The date is written into the one file's definitions rather than the compilers'
 # environment: the other files' commands stay the same from commit to commit, and ccache,
 # which ignores time macros here, never hands one commit's date to another.

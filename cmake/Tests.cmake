@@ -42,85 +42,7 @@ kalvo_reuse_juce_headers(kalvo_state_probe)
 kalvo_add_test_executable(kalvo_measure_tests tests/TestMain.cpp tests/tools/measure/SoundPropertiesTest.cpp)
 target_link_libraries(kalvo_measure_tests PRIVATE kalvo_measure_core)
 
-# The host tests load the built VST3 and LV2 binaries with JUCE's own hosting: a second,
-# host-side build of JUCE's audio-processor module.
-juce_add_console_app(kalvo_host_tests PRODUCT_NAME "kalvo_host_tests")
-
-set(KALVO_HOST_TEST_SOURCES
-    tests/TestMain.cpp
-    tests/host/EditorCaptures.cpp
-    tests/host/HostedPlugin.cpp
-    tests/host/NativeWindows.cpp
-    tests/host/RenderReference.cpp
-    tests/clap/ClapHost.cpp
-    tests/clap/ClapPluginTest.cpp
-    tests/clap/ThirdPartyClapTest.cpp
-    tests/host/PluginHostTest.cpp
-    tests/host/Lv2SavedStateTest.cpp
-    tests/host/HostCallOrderTest.cpp
-    tests/host/HostBypassTest.cpp
-    tests/host/HostedEditorScaleTest.cpp
-    tests/host/Vst3ViewScalingTest.cpp
-    tests/host/HiddenWindowTest.cpp
-    tests/reliability/HostTortureTest.cpp)
-
-target_sources(kalvo_host_tests PRIVATE ${KALVO_HOST_TEST_SOURCES})
-kalvo_own_sources(${KALVO_HOST_TEST_SOURCES})
-
-# JUCE's hosting of VST3 and LV2 as the host tests and the soak host build it.
-function(kalvo_host_side_juce target)
-    target_compile_definitions(${target} PRIVATE
-        JUCE_PLUGINHOST_VST3=1
-        JUCE_PLUGINHOST_LV2=1
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
-        JUCE_INCLUDE_PNGLIB_CODE=0
-        JUCE_INCLUDE_JPEGLIB_CODE=0
-        JUCE_INCLUDE_ZLIB_CODE=0
-        # The hosts pump the message loop themselves, which JUCE allows only with modal loops.
-        JUCE_MODAL_LOOPS_PERMITTED=1)
-
-    target_link_libraries(${target} PRIVATE
-        juce::juce_audio_processors
-        PNG::PNG JPEG::JPEG ZLIB::ZLIB
-        X11::X11)
-
-    # The host side is test scaffolding: lightly optimised, its JUCE builds a third faster (the
-    # GUI module in 40 s against 64 s at -O3). The plug-ins it loads keep their optimisation.
-    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
-endfunction()
-
-kalvo_host_side_juce(kalvo_host_tests)
-# The host tests compare with kalvo-render, which a cross build runs through the emulator.
-if(CMAKE_CROSSCOMPILING_EMULATOR)
-    set(kalvo_host_tests_render "${CMAKE_BINARY_DIR}/emulated/$<TARGET_FILE_NAME:kalvo_render>")
-else()
-    set(kalvo_host_tests_render "$<TARGET_FILE:kalvo_render>")
-endif()
-target_compile_definitions(kalvo_host_tests PRIVATE
-    KALVO_VST3_BINARY="$<TARGET_FILE:Kalvo_VST3>"
-    KALVO_LV2_BINARY="$<TARGET_FILE:Kalvo_LV2>"
-    KALVO_LV2_STATE_0_1_0="${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2/states/kalvo-0.1.0-ardour/state.ttl"
-    KALVO_CLAP_BINARY="$<TARGET_FILE:Kalvo_CLAP>"
-    KALVO_VERSION="${PROJECT_VERSION}"
-    KALVO_RENDER_BINARY="${kalvo_host_tests_render}")
-# The CLAP ABI's headers, for the CLAP host in the tests.
-target_include_directories(kalvo_host_tests SYSTEM PRIVATE "${KALVO_CLAP_INCLUDE_DIR}")
-# libsndfile, as kalvo-render's, writes and reads the files compared with it.
-target_link_libraries(kalvo_host_tests PRIVATE GTest::gtest PkgConfig::KALVO_SNDFILE)
-# The editor's fixed size, from the layout's own constants.
-target_include_directories(kalvo_host_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/tests")
-add_dependencies(kalvo_host_tests Kalvo_VST3 Kalvo_LV2 Kalvo_CLAP kalvo_render)
-
-# A private HOME keeps bundles installed in ~/.lv2 out of the host's search.
-set(KALVO_HOST_TEST_HOME "${CMAKE_CURRENT_BINARY_DIR}/host-test-home")
-file(MAKE_DIRECTORY "${KALVO_HOST_TEST_HOME}")
-# The editors at each scale run on a display of their own, large enough (Editor.Scale); the CLAP
-# host on a third party's plug-in runs where Debian has one (the Debian 13 stage).
-gtest_discover_tests(kalvo_host_tests
-    DISCOVERY_TIMEOUT 60
-    TEST_FILTER "-Hosts/HostedEditorScaleTest.*:Scales/ClapEditorTest.*:Rates/ThirdPartyClapTest.*"
-    PROPERTIES ENVIRONMENT "HOME=${KALVO_HOST_TEST_HOME}")
+include(HostTests)
 
 # The LV2 metadata as JUCE generated it, checked with Debian's lv2_validate and sordi.
 # Debian's interpreter, whatever python3 is first on PATH: the tests read and write sound
@@ -292,14 +214,3 @@ foreach(suite Examples Install Links)
     set_tests_properties(Docs.${suite} PROPERTIES ENVIRONMENT "${KALVO_DOCS_TEST_ENVIRONMENT}" TIMEOUT 600)
 endforeach()
 set_tests_properties(Docs.Install PROPERTIES FIXTURES_REQUIRED made_packages)
-
-# A cross build's test programs, each with a launcher in emulated/ that runs it through the
-# emulator, for the tests that take a program to run (scripts/test-arm64.sh).
-if(CMAKE_CROSSCOMPILING_EMULATOR)
-    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " kalvo_emulator)
-    foreach(target kalvo_tests kalvo_host_tests kalvo_render kalvo_state_probe)
-        file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/emulated/$<TARGET_FILE_NAME:${target}>"
-            CONTENT "#!/bin/sh\nexec ${kalvo_emulator} \"$<TARGET_FILE:${target}>\" \"$@\"\n"
-            FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-    endforeach()
-endif()

@@ -14,8 +14,13 @@ set(KALVO_OFFLINE_SOURCES
     tools/render/CheckedFileStream.cpp
     tools/render/PendingOutput.cpp
     tools/render/BatchConsole.cpp
-    tools/render/BatchRender.cpp
-    tools/render/StopSignals.cpp)
+    tools/render/BatchRender.cpp)
+# Signals held back on Linux, console control events on Windows.
+if(WIN32)
+    list(APPEND KALVO_OFFLINE_SOURCES tools/render/StopSignalsWin32.cpp)
+else()
+    list(APPEND KALVO_OFFLINE_SOURCES tools/render/StopSignals.cpp)
+endif()
 
 add_library(kalvo_offline STATIC ${KALVO_OFFLINE_SOURCES})
 kalvo_own_sources(${KALVO_OFFLINE_SOURCES})

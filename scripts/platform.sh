@@ -24,6 +24,11 @@ case "$kalvo_release" in
         ;;
 esac
 
+# The Windows x64 cross build (setup.sh --arch windows): MinGW-w64's compiler with POSIX threads,
+# LLVM's linker, Wine to run what it builds, NSIS and zip for its packages, dpkg-dev to unpack
+# the Debian sources of the libraries scripts/setup-windows.sh builds for it.
+kalvo_windows_packages=(g++-mingw-w64-x86-64-posix lld wine64 nsis zip dpkg-dev)
+
 # The GNU triplet of a Debian architecture: aarch64-linux-gnu for arm64.
 kalvo_triplet() {
     dpkg-architecture -a"$1" -qDEB_HOST_MULTIARCH 2>/dev/null

@@ -4,7 +4,8 @@
 # a second run with nothing missing installs and downloads nothing.
 #   setup.sh [--arch ARCH]
 # --arch names a Debian architecture to cross-build for (arm64 on an amd64 machine): its cross
-# toolchain, its libraries as multiarch packages and qemu-user to run what it builds.
+# toolchain, its libraries as multiarch packages and qemu-user to run what it builds. --arch
+# windows sets up the Windows x64 cross build instead (MinGW-w64, Wine, scripts/setup-windows.sh).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -47,7 +48,9 @@ packages=(
 # that run without a display link, the soak host's JACK (its configure step needs it) and
 # OpenMP's runtime for the icon drawn under emulation, as the target architecture's
 # multiarch packages.
-if [[ "$target_arch" != "$kalvo_native_arch" ]]; then
+if [[ "$target_arch" == windows ]]; then
+    packages+=("${kalvo_windows_packages[@]}")
+elif [[ "$target_arch" != "$kalvo_native_arch" ]]; then
     cross_libraries=(
         libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
         libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxrender-dev
@@ -68,7 +71,7 @@ done
 if ((${#missing[@]})); then
     echo "setup: installing ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    if [[ "$target_arch" != "$kalvo_native_arch" ]] && ! dpkg --print-foreign-architectures | grep -qx "$target_arch"; then
+    if [[ "$target_arch" != "$kalvo_native_arch" && "$target_arch" != windows ]] && ! dpkg --print-foreign-architectures | grep -qx "$target_arch"; then
         dpkg --add-architecture "$target_arch"
     fi
     apt-get update -q
@@ -132,3 +135,7 @@ if [[ ! -f "$stamp" ]]; then
 fi
 
 "$root/scripts/fetch-font.sh"
+
+if [[ "$target_arch" == windows ]]; then
+    "$root/scripts/setup-windows.sh"
+fi

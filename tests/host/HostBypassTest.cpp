@@ -229,7 +229,10 @@ std::vector<BypassCase> bypassCases()
 
     // JUCE's LV2 host keeps the plug-in's fixed stereo ports.
     for (const auto& [plugin, channelCounts] : { std::pair { kalvo::test::builtVst3(), std::vector { 1, 2 } },
-                                                 std::pair { kalvo::test::builtLv2(), std::vector { 2 } } })
+#if JUCE_PLUGINHOST_LV2
+                                                 std::pair { kalvo::test::builtLv2(), std::vector { 2 } }
+#endif
+         })
         for (const auto rate : { 44100.0, 48000.0, 96000.0 })
             for (const auto channels : channelCounts)
                 for (const auto blockSize : { 1, 64, 512 })

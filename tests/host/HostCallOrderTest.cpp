@@ -86,7 +86,11 @@ struct FormatCase
     friend void PrintTo (const FormatCase& c, std::ostream* os) { *os << c.plugin.name; }
 };
 
-const FormatCase formatCases[] { { kalvo::test::builtVst3(), false }, { kalvo::test::builtLv2(), true } };
+const FormatCase formatCases[] { { kalvo::test::builtVst3(), false },
+#if JUCE_PLUGINHOST_LV2
+                                 { kalvo::test::builtLv2(), true }
+#endif
+};
 
 /** kalvo-render's raw output for the signal at a rate and settings. */
 juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& signal, double rate, Settings settings)

@@ -24,6 +24,7 @@ HostedPlugin builtVst3()
              binary.getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName() };
 }
 
+#if JUCE_PLUGINHOST_LV2
 HostedPlugin builtLv2()
 {
     const auto binary = pluginBinary ("KALVO_LV2_BINARY", KALVO_LV2_BINARY);
@@ -31,6 +32,7 @@ HostedPlugin builtLv2()
              [] { return std::make_unique<juce::LV2PluginFormat>(); },
              binary.getParentDirectory().getFullPathName() };
 }
+#endif
 
 std::optional<juce::PluginDescription> describe (juce::AudioPluginFormat& format, const juce::String& bundle)
 {

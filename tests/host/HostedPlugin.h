@@ -18,7 +18,9 @@ struct HostedPlugin
 };
 
 HostedPlugin builtVst3();
+#if JUCE_PLUGINHOST_LV2 // the Windows build hosts the VST3 alone
 HostedPlugin builtLv2();
+#endif
 
 /** The one plug-in the bundle holds; a test failure and nothing when it holds another number. */
 std::optional<juce::PluginDescription> describe (juce::AudioPluginFormat& format, const juce::String& bundle);

@@ -253,10 +253,15 @@ TEST_P (PluginHostTest, ProcessesABlockInPlace)
     EXPECT_TRUE (midi.isEmpty());
 }
 
+const FormatCase formatCases[] { { kalvo::test::builtVst3(), true, true, true },
+#if JUCE_PLUGINHOST_LV2
+                                 { kalvo::test::builtLv2(), false, false, false }
+#endif
+};
+
 INSTANTIATE_TEST_SUITE_P (
     Formats,
     PluginHostTest,
-    testing::Values (FormatCase { kalvo::test::builtVst3(), true, true, true },
-                     FormatCase { kalvo::test::builtLv2(), false, false, false }),
+    testing::ValuesIn (formatCases),
     [] (const auto& testInfo) { return std::string (testInfo.param.plugin.name); });
 } // namespace

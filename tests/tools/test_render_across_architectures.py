@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: AGPL-3.0-or-later
-"""kalvo-render built for another processor (run through its emulator) against this machine's:
-every mode, at 44.1 and 48 kHz, mono and stereo, written as float so that nothing is rounded
-away. Both must agree as closely as each SIMD target agrees with the engine's framework chain.
-Usage: test_render_across_architectures.py NATIVE_RENDER OTHER_RENDER"""
+"""kalvo-render built for another processor or system (run through its emulator) against this
+machine's: every mode, at 44.1 and 48 kHz, mono and stereo, written as float so that nothing is
+rounded away. Both must agree as closely as each SIMD target agrees with the engine's framework
+chain; with --same-bytes (the same processor, another system: Windows under Wine) they must
+write the same files, byte for byte.
+Usage: test_render_across_architectures.py [--same-bytes] NATIVE_RENDER OTHER_RENDER"""
 
 import subprocess
 import sys
@@ -14,6 +16,9 @@ from pathlib import Path
 import numpy as np
 import soundfile
 
+SAME_BYTES = "--same-bytes" in sys.argv
+if SAME_BYTES:
+    sys.argv.remove("--same-bytes")
 NATIVE, OTHER = (Path(arg).resolve() for arg in sys.argv[1:3])
 del sys.argv[1:3]
 
@@ -56,21 +61,24 @@ class RenderAcrossArchitecturesTest(unittest.TestCase):
         out = Path(self.folder.name) / f"{'native' if render == NATIVE else 'other'}-{mode}"
         subprocess.run([str(render), *map(str, self.inputs), "--out-dir", str(out), "--mode", mode,
                         "--amount", str(AMOUNT), "--float", "--quiet"], check=True, capture_output=True)
-        return {path.name: soundfile.read(out / path.name, dtype="float32") for path in self.inputs}
+        return {path.name: out / path.name for path in self.inputs}
 
     def test_every_mode_rate_and_layout_agrees(self):
         largest = 0.0
         for mode in MODES:
             native, other = self.render_all(NATIVE, mode), self.render_all(OTHER, mode)
-            for name, (expected, rate) in native.items():
+            for name, native_file in native.items():
                 with self.subTest(mode=mode, file=name):
-                    actual, other_rate = other[name]
+                    expected, rate = soundfile.read(native_file, dtype="float32")
+                    actual, other_rate = soundfile.read(other[name], dtype="float32")
                     self.assertEqual((other_rate, actual.shape), (rate, expected.shape))
                     self.assertGreater(np.max(np.abs(expected)), 0.5, "the render must be loud enough to saturate")
                     difference = float(np.max(np.abs(actual.astype(np.float64) - expected)))
                     largest = max(largest, difference)
                     print(f"{mode} {name}: largest difference {difference:.3g}")
                     self.assertLessEqual(difference, TOLERANCE)
+                    if SAME_BYTES:
+                        self.assertTrue(other[name].read_bytes() == native_file.read_bytes(), "the files differ")
         print(f"largest difference over every case: {largest:.3g}")
 
 

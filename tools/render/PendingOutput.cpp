@@ -30,13 +30,19 @@ std::unique_ptr<juce::AudioFormatWriter> createWavWriter (std::unique_ptr<Checke
     return writer;
 }
 
+#ifdef _WIN32
+constexpr auto anyoneMayWrite = S_IWUSR; // Windows' C runtime knows one write permission
+#else
+constexpr auto anyoneMayWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+#endif
+
 /** Read-only by its permissions even to the superuser, who may write anything. */
 bool isReadOnly (const juce::File& file)
 {
     struct stat info {};
     if (stat (file.getFullPathName().toRawUTF8(), &info) != 0)
         return false;
-    return access (file.getFullPathName().toRawUTF8(), W_OK) != 0 || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    return access (file.getFullPathName().toRawUTF8(), W_OK) != 0 || (info.st_mode & anyoneMayWrite) == 0;
 }
 
 juce::String systemReason()

@@ -24,6 +24,8 @@ public:
     [[noreturn]] void endWith (int signal);
 
 private:
+#ifndef _WIN32 // Windows has console control events instead (StopSignalsWin32.cpp)
     sigset_t stopSet {};
+#endif
 };
 } // namespace kalvo::offline
