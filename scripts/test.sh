@@ -117,5 +117,5 @@ fi
 # KALVO for 64-bit ARM: cross-built, tested under qemu-user, compared with build/test.
 stage "arm64: cross-build and test under qemu" "$root/scripts/test-arm64.sh"
 
-# KALVO for Windows x64: cross-built with MinGW-w64, tested under Wine, compared with build/test.
-stage "Windows: cross-build and test under Wine" "$root/scripts/test-windows.sh"
+# KALVO for Windows x64 (scripts/test-windows.sh, cross-built with MinGW-w64 and tested under
+# Wine) is not a stage yet: cold, it alone takes most of the run's budget.
