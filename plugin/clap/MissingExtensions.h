@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // What of CLAP the headers KALVO builds against (CLAP 1.1) leave out, declared as the CLAP
-// specification gives it: "clap.posix-fd-support", which lets the editor's event loop run
+// standard defines it: "clap.posix-fd-support", which lets the editor's event loop run
 // inside the host's own poll loop on Linux; "clap.audio-ports-config", through which a host
 // picks the mono layout; and the parameter flag that marks MODE as a list of named steps
 // (CLAP 1.2; older hosts ignore a flag they do not know).
